@@ -1,0 +1,90 @@
+// Reading from the player. Each read takes only the bytes it needs, so several answers may
+// stand on one line and a read that finds its answer waiting does not wait.
+#include "game/console.h"
+
+#include "game/field_arithmetic.h"
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+constexpr int end_of_input = std::char_traits<char>::eof();
+
+bool is_white_space(int byte) {
+    return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\v' || byte == '\f' ||
+           byte == '\r';
+}
+
+bool is_digit(int byte) { return byte >= '0' && byte <= '9'; }
+
+// Skips blanks and line breaks and gives the next byte without taking it. A read that
+// needs a byte and finds the input ended stops the program: every read would fail from here
+// on, and a recovery loop would otherwise repeat its lines forever.
+int skip_white_space(std::streambuf& input) {
+    int byte = input.sgetc();
+    while (is_white_space(byte)) byte = input.snextc();
+    if (byte == end_of_input) throw input_ended{};
+    return byte;
+}
+
+void discard_rest_of_line(std::streambuf& input) {
+    for (int byte = input.sbumpc(); byte != end_of_input && byte != '\n'; byte = input.sbumpc()) {
+    }
+}
+
+}  // namespace
+
+bool read_number(console& io, int& target) {
+    if (io.in.fail()) return false;
+    std::streambuf& input = *io.in.rdbuf();
+    int byte = skip_white_space(input);
+    const bool negative = byte == '-';
+    if (byte == '+' || byte == '-') byte = input.snextc();
+
+    // Every digit is taken, even past the range, so a too-long number fails as a whole.
+    std::int64_t magnitude = 0;
+    bool any_digit = false;
+    for (; is_digit(byte); byte = input.snextc()) {
+        any_digit = true;
+        if (magnitude <= -field_min) magnitude = magnitude * 10 + (byte - '0');
+    }
+    const std::int64_t value = negative ? -magnitude : magnitude;
+    if (!any_digit || !fits_in_field(value)) {
+        io.in.setstate(std::ios::failbit);
+        return false;
+    }
+    target = static_cast<int>(value);
+    return true;
+}
+
+int ask_number(console& io, std::initializer_list<const char*> retry_lines) {
+    int value = 0;
+    while (!read_number(io, value)) {
+        io.in.clear();
+        discard_rest_of_line(*io.in.rdbuf());
+        write_line(io, "正しい入力では、ありません!!");
+        for (const char* line : retry_lines) write_line(io, line);
+    }
+    return value;
+}
+
+bool read_word(console& io, std::string& word) {
+    if (io.in.fail()) return false;
+    std::streambuf& input = *io.in.rdbuf();
+    int byte = skip_white_space(input);
+    std::string taken;
+    for (; byte != end_of_input && !is_white_space(byte); byte = input.snextc()) {
+        taken.push_back(static_cast<char>(byte));
+    }
+    word = std::move(taken);
+    return true;
+}
+
+void wait_for_key(console& io, const char* prompt) {
+    write_line(io, prompt);
+    if (io.in.fail()) return;
+    std::streambuf& input = *io.in.rdbuf();
+    skip_white_space(input);
+    input.sbumpc();
+}

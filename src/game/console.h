@@ -1,0 +1,39 @@
+// The console dialogue: whole lines out, each flushed at once; numbers, words and single
+// characters in, all taken byte by byte from the one input stream.
+#pragma once
+
+#include <initializer_list>
+#include <istream>
+#include <ostream>
+#include <string>
+
+struct console {
+    std::istream& in;
+    std::ostream& out;
+};
+
+// Thrown by a read that needs a byte once the input has ended. The program then stops
+// quietly; only the entry catches it.
+struct input_ended {};
+
+// Writes the pieces one after the other, then the line break, then flushes, so every line is
+// on the screen before the game waits for the player.
+template <typename... Pieces>
+void write_line(console& io, const Pieces&... pieces) {
+    (io.out << ... << pieces) << '\n';
+    io.out.flush();
+}
+
+// One integer, plain decimal, 32 bits. On failure the stream is left failed and the target
+// unchanged; a stream already failed fails at once.
+bool read_number(console& io, int& target);
+
+// Reads an integer, recovering from anything that is not one: the rest of the line is
+// discarded and the complaint and the retry lines are written before reading again.
+int ask_number(console& io, std::initializer_list<const char*> retry_lines);
+
+// One white-space-delimited word; it replaces the target's content.
+bool read_word(console& io, std::string& word);
+
+// Writes the prompt, then takes one non-blank byte and ignores it.
+void wait_for_key(console& io, const char* prompt);

@@ -1,0 +1,10 @@
+// The program: the banner, the opening question and at most one game.
+#pragma once
+
+#include <istream>
+#include <ostream>
+
+#include "game/random_source.h"
+
+// Plays the whole program on the given streams and clock; returns the exit status (always 0).
+int play_marutebo(std::istream& in, std::ostream& out, clock_source clock);

@@ -1,0 +1,40 @@
+// Menu choice 9: a save file read back into the running game, which then goes on at the
+// menu of the loaded month with a new share price.
+#include "game/month_loop.h"
+#include "savegame/save_file.h"
+#include "savegame/savegame.h"
+
+#include <string>
+
+void load_game(console& io, random_source& random, int& funds, int& staff_total,
+               int& staff_usable, int& goods, int& debt, int& warehouse_capacity,
+               int& shop_count, int& month, int& shares_held, int& share_price,
+               const int& share_price_low, const int& share_price_high, std::string& store_name) {
+    write_line(io, "開くファイル名を入れてください。(例 save.sav)");
+    std::string file_name;
+    read_word(io, file_name);
+    write_line(io, "ロード中");
+    // A file that cannot be read whole changes nothing: the running game is worth more than
+    // an empty one.
+    save_lines lines;
+    if (!read_save_lines(file_name, lines)) {
+        write_line(io, "ロードできませんでした!!");
+        return;
+    }
+    // Values are taken as they are, however odd: hand-edited saves rely on it.
+    store_name = lines[0];
+    funds = parse_save_number(lines[1]);
+    staff_total = parse_save_number(lines[2]);
+    staff_usable = parse_save_number(lines[3]);
+    goods = parse_save_number(lines[4]);
+    warehouse_capacity = parse_save_number(lines[5]);
+    debt = parse_save_number(lines[6]);
+    shop_count = parse_save_number(lines[7]);
+    month = parse_save_number(lines[8]);
+    shares_held = parse_save_number(lines[9]);
+    write_line(io, "ロード完了!!");
+
+    roll_share_price(random, share_price, share_price_low, share_price_high);
+    show_status(io, store_name, month, funds, staff_usable, staff_total, goods,
+                warehouse_capacity, shop_count, debt, shares_held, share_price, "月のステータス");
+}

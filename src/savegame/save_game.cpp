@@ -1,0 +1,32 @@
+// Menu choice 8: the running game written to a file that the player names.
+#include "savegame/save_file.h"
+#include "savegame/savegame.h"
+
+#include <string>
+
+void save_game(console& io, const int& funds, const int& staff_total, const int& staff_usable,
+               const int& goods, const int& debt, const int& warehouse_capacity,
+               const int& shop_count, const int& month, const int& shares_held,
+               const std::string& store_name) {
+    write_line(io, "保存するファイル名を入れてください。(例 save.sav)");
+    std::string file_name;
+    read_word(io, file_name);
+    write_line(io, "セーブ中");
+    // The order of the file is not that of the status report: total staff before usable,
+    // capacity before debt.
+    const save_lines lines = {store_name,
+                              std::to_string(funds),
+                              std::to_string(staff_total),
+                              std::to_string(staff_usable),
+                              std::to_string(goods),
+                              std::to_string(warehouse_capacity),
+                              std::to_string(debt),
+                              std::to_string(shop_count),
+                              std::to_string(month),
+                              std::to_string(shares_held)};
+    if (replace_file_whole(file_name, format_save_file(lines))) {
+        write_line(io, "セーブ完了");
+    } else {
+        write_line(io, "セーブできませんでした!!");
+    }
+}

@@ -1,0 +1,85 @@
+// Helpers for tests that play whole games in-process and compare exact transcripts. The
+// expected lines are literals compiled to CP932 like the game's own, so they compare byte for
+// byte with what the game writes.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+
+#include "game/console.h"
+#include "game/entry.h"
+#include "game/game_state.h"
+
+// Plays the whole program on the given input under a clock frozen at the given second.
+inline std::string play(const std::string& input, std::int64_t clock_seconds = 1) {
+    std::istringstream in(input);
+    std::ostringstream out;
+    play_marutebo(in, out, [clock_seconds] { return clock_seconds; });
+    return out.str();
+}
+
+// Each line followed by its line break.
+inline std::string lines(std::initializer_list<std::string> texts) {
+    std::string joined;
+    for (const std::string& text : texts) joined += text + "\n";
+    return joined;
+}
+
+inline std::string opening() {
+    return lines({"マルテボVer1.3.1", "", "--------------------------------------",
+                  "ゲームを始めますか?(y→1/n→2)"});
+}
+
+inline std::string game_start(const std::string& name) {
+    return lines({"それではゲーム本編開始します。", "はじめる店の名前を入力してください",
+                  name + "店舗この名前ではじめます。"});
+}
+
+inline std::string menu() {
+    return lines({"何をしますか？", "(終わる→0 社員を集める→1 商品仕入れ→2 店を作る→3)",
+                  "(借金する→4 借金返済→5 株購入→6 株売る→7 セーブ→8)",
+                  "(ロード→9 何もしない→10)"});
+}
+
+inline std::string status_report(const game_state& g, const std::string& month_suffix = "月") {
+    const std::string rule(64, '-');
+    auto n = [](int value) { return std::to_string(value); };
+    return lines({rule, "", "", g.store_name + "店舗のステータス", rule,
+                  n(g.month) + month_suffix, "----------------------",
+                  "残り資金 " + n(g.funds) + " 万円",
+                  "社員 " + n(g.staff_usable) + "/" + n(g.staff_total) + " 人",
+                  "商品 " + n(g.goods) + " / " + n(g.warehouse_capacity) + " 個",
+                  "店の数 " + n(g.shop_count) + " 店", "借金 " + n(g.debt) + " 万円",
+                  "株所有数 " + n(g.shares_held) + " 株",
+                  "株価格 " + n(g.share_price) + " 万円/１株", ""});
+}
+
+// A new game named as given, in month 1 with the given share price.
+inline game_state new_game(const std::string& name, int share_price) {
+    game_state g;
+    g.store_name = name;
+    g.share_price = share_price;
+    return g;
+}
+
+inline const std::string invalid_choice =
+    lines({"正しい入力では、ありません!!", "もう一度入力してください!!", ""});
+
+inline const std::string pause_prompt =
+    lines({"何か1文字を入力し、エンターキーを押してください。"});
+
+// A console over string streams, for calling one operation directly.
+struct scripted_console {
+    std::istringstream in;
+    std::ostringstream out;
+    console io{in, out};
+    explicit scripted_console(const std::string& input) : in(input) {}
+    std::string rest_of_input() {
+        std::string rest;
+        in.clear();
+        std::getline(in, rest, '\0');
+        return rest;
+    }
+};
