@@ -1,0 +1,240 @@
+// Saving and loading, through whole games and through the two calls directly. Every test
+// works in a scratch folder of its own.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "savegame/save_file.h"
+#include "savegame/savegame.h"
+#include "support/transcript.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class savegame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char folder_template[] = "/tmp/marutebo-savegame-XXXXXX";
+        ASSERT_NE(mkdtemp(folder_template), nullptr);
+        folder = folder_template;
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    std::string path(const std::string& name) const { return folder + "/" + name; }
+
+    std::string folder;
+};
+
+std::string read_file(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::vector<std::string> folder_entries(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+const std::string first_menu =
+    opening() + game_start("ABC") + status_report(new_game("ABC", 58)) + menu();
+const std::string save_prompt = lines({"保存するファイル名を入れてください。(例 save.sav)", "セーブ中"});
+const std::string saved = save_prompt + lines({"セーブ完了"});
+const std::string not_saved = save_prompt + lines({"セーブできませんでした!!"});
+const std::string load_prompt = lines({"開くファイル名を入れてください。(例 save.sav)", "ロード中"});
+const std::string not_loaded = load_prompt + lines({"ロードできませんでした!!"});
+const std::string new_abc_save = "ABC\r\n1000\r\n15\r\n5\r\n50\r\n200\r\n0\r\n1\r\n1\r\n0\r\n";
+
+TEST_F(savegame, a_new_game_saved_at_once_is_the_39_byte_file_and_the_month_goes_on) {
+    EXPECT_EQ(play("1\nABC\n8 " + path("save.sav") + "\n8\n" + path("again.sav") + " 0\n"),
+              first_menu + saved + menu() + saved + menu());
+    EXPECT_EQ(read_file(path("save.sav")), new_abc_save);
+    EXPECT_EQ(new_abc_save.size(), 39u);
+    EXPECT_EQ(read_file(path("again.sav")), new_abc_save);
+    EXPECT_EQ(folder_entries(folder), (std::vector<std::string>{"again.sav", "save.sav"}));
+}
+
+TEST_F(savegame, saving_over_a_longer_file_leaves_exactly_the_new_lines) {
+    write_file(path("save.sav"), std::string(5000, 'x') + "\r\n1\r\n2\r\n");
+    play("1\nABC\n8 " + path("save.sav") + "\n0\n");
+    EXPECT_EQ(read_file(path("save.sav")), new_abc_save);
+}
+
+TEST_F(savegame, a_save_that_cannot_be_made_says_so_and_changes_nothing) {
+    fs::create_directory(path("folder.sav"));
+    write_file(path("folder.sav/inside"), "kept");
+    for (const std::string& target : {path("folder.sav"), path("missing/save.sav"),
+                                      path("folder.sav") + "/"}) {
+        EXPECT_EQ(play("1\nABC\n8 " + target + "\n0\n"), first_menu + not_saved + menu()) << target;
+    }
+    EXPECT_EQ(read_file(path("folder.sav/inside")), "kept");
+    EXPECT_EQ(folder_entries(folder), std::vector<std::string>{"folder.sav"});
+    EXPECT_EQ(folder_entries(path("folder.sav")), std::vector<std::string>{"inside"});
+}
+
+TEST_F(savegame, a_write_that_fails_part_way_leaves_the_old_save_whole) {
+    write_file(path("save.sav"), "OLD\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n");
+    // A file-size limit makes the write fail with an error instead of a signal.
+    const auto old_handler = signal(SIGXFSZ, SIG_IGN);
+    rlimit old_limit{};
+    getrlimit(RLIMIT_FSIZE, &old_limit);
+    rlimit small_limit = old_limit;
+    small_limit.rlim_cur = 10;
+    setrlimit(RLIMIT_FSIZE, &small_limit);
+    const std::string output = play("1\nABC\n8 " + path("save.sav") + "\n0\n");
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    signal(SIGXFSZ, old_handler);
+
+    EXPECT_EQ(output, first_menu + not_saved + menu());
+    EXPECT_EQ(read_file(path("save.sav")), "OLD\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n");
+    EXPECT_EQ(folder_entries(folder), std::vector<std::string>{"save.sav"});
+}
+
+TEST_F(savegame, a_save_keeps_the_files_permissions_and_writes_through_a_link) {
+    write_file(path("real.sav"), "old");
+    chmod(path("real.sav").c_str(), 0640);
+    fs::create_symlink(path("real.sav"), path("link.sav"));
+    EXPECT_EQ(play("1\nABC\n8 " + path("link.sav") + "\n0\n"), first_menu + saved + menu());
+    EXPECT_TRUE(fs::is_symlink(path("link.sav")));
+    EXPECT_EQ(read_file(path("real.sav")), new_abc_save);
+    EXPECT_EQ(fs::status(path("real.sav")).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(savegame, a_saved_game_loads_back_with_the_same_name_and_numbers) {
+    for (const std::string& name : {std::string(" 丸 亀　屋\t\r "), std::string(300, 'N'),
+                                    std::string(), std::string("\xff\x81\x40")}) {
+        const std::string file = path("save.sav");
+        scripted_console io_save(file + "\n");
+        save_game(io_save.io, -250, 7, 9, -3, 12345, 2147483647, -2147483647 - 1, 42, 6, name);
+        ASSERT_EQ(io_save.out.str(), saved);
+
+        game_state loaded;
+        scripted_console io_load(file + "\n");
+        random_source random{1, [] { return std::int64_t{1}; }};
+        load_game(io_load.io, random, loaded.funds, loaded.staff_total, loaded.staff_usable,
+                  loaded.goods, loaded.debt, loaded.warehouse_capacity, loaded.shop_count,
+                  loaded.month, loaded.shares_held, loaded.share_price, loaded.share_price_low,
+                  loaded.share_price_high, loaded.store_name);
+        EXPECT_EQ(loaded.store_name, name);
+        EXPECT_EQ(loaded.funds, -250);
+        EXPECT_EQ(loaded.staff_total, 7);
+        EXPECT_EQ(loaded.staff_usable, 9);
+        EXPECT_EQ(loaded.goods, -3);
+        EXPECT_EQ(loaded.debt, 12345);
+        EXPECT_EQ(loaded.warehouse_capacity, 2147483647);
+        EXPECT_EQ(loaded.shop_count, -2147483647 - 1);
+        EXPECT_EQ(loaded.month, 42);
+        EXPECT_EQ(loaded.shares_held, 6);
+        EXPECT_EQ(loaded.share_price, 58);
+        EXPECT_EQ(io_load.out.str(),
+                  load_prompt + lines({"ロード完了!!"}) + status_report(loaded, "月のステータス"));
+    }
+}
+
+TEST_F(savegame, a_load_mid_month_is_followed_by_the_settlement_of_the_loaded_month) {
+    write_file(path("long-file-name-of-more-than-thirty-one-bytes.sav"),
+               "丸亀屋\n5000\n20\n10\n50\n300\n0\n2\n7\n3");  // LF alone, no last line end
+    game_state loaded = new_game("丸亀屋", 58);
+    loaded.funds = 5000;
+    loaded.staff_total = 20;
+    loaded.staff_usable = 10;
+    loaded.warehouse_capacity = 300;
+    loaded.shop_count = 2;
+    loaded.month = 7;
+    loaded.shares_held = 3;
+    game_state next = loaded;
+    next.month = 8;
+    next.funds = 5000 - 200 + 36 - 196;  // the load reseeds: the draws of second 1 again
+    next.goods = 41;
+    EXPECT_EQ(play("1\nABC\n9\n" + path("long-file-name-of-more-than-thirty-one-bytes.sav") +
+                   "\n10\nx\n0\n"),
+              first_menu + load_prompt + lines({"ロード完了!!"}) +
+                  status_report(loaded, "月のステータス") + menu() +
+                  lines({"", "決算", "社員の給料・・・ 20 人で、一人あたり10万円で200になります。",
+                         "商品が 9 個売れましたので、売り上げ金額は 36万円になります。",
+                         "借金はありません。", "臨時支出が 196 万円ありました!!"}) +
+                  pause_prompt + status_report(next) + menu());
+}
+
+TEST_F(savegame, a_save_mid_month_takes_no_draw_and_changes_nothing) {
+    const std::string plain = play("1\nABC\n10\nx\n0\n");
+    const std::string with_save = play("1\nABC\n8 " + path("s.sav") + "\n10\nx\n0\n");
+    EXPECT_EQ(with_save, first_menu + saved + plain.substr(first_menu.size() - menu().size()));
+}
+
+TEST_F(savegame, a_file_that_cannot_be_read_whole_is_refused_and_the_game_goes_on_unchanged) {
+    write_file(path("five.sav"), "XYZ\r\n1\r\n2\r\n3\r\n4\r\n");
+    write_file(path("nine.sav"), "XYZ\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n");
+    write_file(path("empty.sav"), "");
+    fs::create_directory(path("folder.sav"));
+    const std::string plain = play("1\nABC\n10\nx\n0\n");
+    const std::string month_after_first_menu = plain.substr(first_menu.size() - menu().size());
+    for (const char* name : {"missing.sav", "five.sav", "nine.sav", "empty.sav", "folder.sav"}) {
+        EXPECT_EQ(play("1\nABC\n9 " + path(name) + "\n10\nx\n0\n"),
+                  first_menu + not_loaded + month_after_first_menu)
+            << name;
+    }
+}
+
+TEST_F(savegame, a_read_only_save_loads) {
+    write_file(path("read-only.sav"), "RO\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n");
+    chmod(path("read-only.sav").c_str(), 0444);
+    chmod(folder.c_str(), 0755);
+    auto load_it = [this] {
+        return play("1\nABC\n9 " + path("read-only.sav") + "\n0\n").find("RO店舗のステータス") !=
+               std::string::npos;
+    };
+    if (geteuid() != 0) {
+        EXPECT_TRUE(load_it());
+        return;
+    }
+    // Root may write anything, so the load is made by an unprivileged child process.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(setuid(65534) == 0 && access(path("read-only.sav").c_str(), W_OK) != 0 &&
+                                  load_it()
+                              ? 0
+                              : 1);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST(parse_save_number, reads_leniently_and_wraps_beyond_32_bits) {
+    const std::pair<std::string, int> cases[] = {
+        {"12abc", 12},        {" 7", 7},     {"+5", 5},    {"-0", 0},
+        {"1,000", 1},         {"abc", 0},    {"", 0},      {"- 5", 0},
+        {"2147483648", -2147483647 - 1},     {"-2147483648", -2147483647 - 1},
+        {"4294967297", 1},    {"\t\v\f\r\n-42\r", -42},    {"++1", 0},
+        {"99999999999999999999", 1661992959},
+    };
+    for (const auto& [text, value] : cases) EXPECT_EQ(parse_save_number(text), value) << text;
+}
+
+TEST_F(savegame, lines_ending_in_lf_alone_read_like_cr_lf_and_other_crs_stay) {
+    write_file(path("lf.sav"), "A\rB\n1\n2\n3\n4\n5\n6\n7\n8\n9\n");
+    save_lines from_lf;
+    ASSERT_TRUE(read_save_lines(path("lf.sav"), from_lf));
+    EXPECT_EQ(from_lf[0], "A\rB");
+    write_file(path("crlf.sav"), "A\rB\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9");
+    save_lines from_crlf;
+    ASSERT_TRUE(read_save_lines(path("crlf.sav"), from_crlf));
+    EXPECT_EQ(from_crlf, from_lf);
+}
+
+}  // namespace
