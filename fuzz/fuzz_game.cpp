@@ -1,0 +1,21 @@
+// A whole game, from the opening question on, played by arbitrary input bytes under a frozen
+// clock. Saves and loads reach real files in a scratch folder.
+#include <cstddef>
+#include <cstdint>
+#include <sstream>
+#include <string>
+
+#include "game/entry.h"
+#include "scratch_folder.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    enter_scratch_folder(true);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
+    std::ostringstream out;
+    play_marutebo(in, out, [] { return std::int64_t{1767225600}; });
+    return 0;
+}
