@@ -5,7 +5,9 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= 2
 
-.PHONY: play test build build-asan unit-test sanitizer-test deps clean
+FUZZ_SECONDS ?= 60
+
+.PHONY: play test build build-asan fuzz clean
 
 play: build
 	@scripts/install-deps play
@@ -20,10 +22,17 @@ build-asan:
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DMARUTEBO_SANITIZE=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
+# The plain build's tests, a short fuzzing run, then every test again under the sanitizers.
 test: build build-asan
 	@scripts/install-deps test
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory fuzz
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
+# Each fuzz target for FUZZ_SECONDS (a short run in make test; longer by hand).
+fuzz:
+	@scripts/install-deps fuzz
+	fuzz/run $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz
