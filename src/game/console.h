@@ -2,10 +2,13 @@
 // characters in, all taken byte by byte from the one input stream.
 #pragma once
 
+#include <charconv>
+#include <cstdint>
 #include <initializer_list>
 #include <istream>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 struct console {
     std::istream& in;
@@ -16,11 +19,23 @@ struct console {
 // quietly; only the entry catches it.
 struct input_ended {};
 
+inline void append_piece(std::string& line, std::string_view text) { line += text; }
+
+// Plain decimal: a minus sign when negative, no grouping, no padding.
+inline void append_piece(std::string& line, std::int64_t number) {
+    char digits[24];
+    line.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+}
+
 // Writes the pieces one after the other, then the line break, then flushes, so every line is
-// on the screen before the game waits for the player.
+// on the screen before the game waits for the player. The line is put together first and
+// handed over whole: one write per line, however many pieces it has.
 template <typename... Pieces>
 void write_line(console& io, const Pieces&... pieces) {
-    (io.out << ... << pieces) << '\n';
+    std::string line;
+    (append_piece(line, pieces), ...);
+    line += '\n';
+    io.out.write(line.data(), static_cast<std::streamsize>(line.size()));
     io.out.flush();
 }
 

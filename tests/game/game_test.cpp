@@ -59,49 +59,48 @@ TEST(month_loop, several_answers_on_one_line_are_read_without_waiting) {
                   pause_prompt + status_report(month_2) + menu());
 }
 
-TEST(settlement, choice_10_settles_the_month_and_the_next_one_starts) {
-    game_state month_2 = new_game("ABC", 58);
-    month_2.month = 2;
-    month_2.funds = 690;
-    month_2.goods = 41;
-    EXPECT_EQ(play("1\nABC\n10\nx\n0\n"),
-              first_menu() +
-                  lines({"", "決算", "社員の給料・・・ 15 人で、一人あたり10万円で150になります。",
-                         "商品が 9 個売れましたので、売り上げ金額は 36万円になります。",
-                         "借金はありません。", "臨時支出が 196 万円ありました!!"}) +
-                  pause_prompt + status_report(month_2) + menu());
-}
+struct settled_month_case {
+    const char* story;
+    std::string input;
+    std::int64_t clock;
+    int share_price;
+    std::string action_lines;      // the action's own lines, before the settlement
+    std::string settlement_lines;  // from the salaries to the chance event
+    int funds, goods, debt;        // in month 2
+};
 
-TEST(settlement, books_a_chance_income) {
-    // Second 5: price 74, then 18 of 50 pieces sold and an income of 261.
-    game_state month_2 = new_game("ABC", 74);
-    month_2.month = 2;
-    month_2.funds = 1000 - 150 + 72 + 261;
-    month_2.goods = 32;
-    EXPECT_EQ(play("1\nABC\n10\nx\n0\n", 5),
-              opening() + game_start("ABC") + status_report(new_game("ABC", 74)) + menu() +
-                  lines({"", "決算", "社員の給料・・・ 15 人で、一人あたり10万円で150になります。",
-                         "商品が 18 個売れましたので、売り上げ金額は 72万円になります。",
-                         "借金はありません。", "臨時収入が 261 万円ありました!!"}) +
-                  pause_prompt + status_report(month_2) + menu());
-}
-
-TEST(settlement, charges_interest_on_a_debt_with_its_own_draw) {
-    // The rate takes the draw that the selector would take without a debt: 11 %, then
-    // selector 2, no chance event.
-    game_state month_2 = new_game("ABC", 58);
-    month_2.month = 2;
-    month_2.funds = 1500 - 150 + 36 - 55;
-    month_2.goods = 41;
-    month_2.debt = 500;
-    EXPECT_EQ(play("1\nABC\n4\n500\nx\n0\n"),
-              first_menu() + lines({"借金をします。", "いくら借りますか？", "では、500万円借ります。",
-                                    "", "決算",
-                                    "社員の給料・・・ 15 人で、一人あたり10万円で150になります。",
-                                    "商品が 9 個売れましたので、売り上げ金額は 36万円になります。",
-                                    "利息は 11 %です。", "借金が 500万円ありますので、",
-                                    "利息を 55 万円払います。"}) +
-                  pause_prompt + status_report(month_2) + menu());
+TEST(settlement, closes_the_month_and_the_next_one_starts_with_a_new_status) {
+    const std::string salaries = "社員の給料・・・ 15 人で、一人あたり10万円で150になります。";
+    const settled_month_case cases[] = {
+        {"choice 10 and a chance expense", "1\nABC\n10\nx\n0\n", 1, 58, "",
+         lines({salaries, "商品が 9 個売れましたので、売り上げ金額は 36万円になります。",
+                "借金はありません。", "臨時支出が 196 万円ありました!!"}),
+         1000 - 150 + 36 - 196, 41, 0},
+        // Second 5: price 74, then 18 of 50 pieces sold and an income of 261.
+        {"a chance income", "1\nABC\n10\nx\n0\n", 5, 74, "",
+         lines({salaries, "商品が 18 個売れましたので、売り上げ金額は 72万円になります。",
+                "借金はありません。", "臨時収入が 261 万円ありました!!"}),
+         1000 - 150 + 72 + 261, 32, 0},
+        // The rate takes the draw that the selector takes without a debt: 11 %, then
+        // selector 2, no chance event.
+        {"interest on a debt, with a draw of its own", "1\nABC\n4\n500\nx\n0\n", 1, 58,
+         lines({"借金をします。", "いくら借りますか？", "では、500万円借ります。"}),
+         lines({salaries, "商品が 9 個売れましたので、売り上げ金額は 36万円になります。",
+                "利息は 11 %です。", "借金が 500万円ありますので、", "利息を 55 万円払います。"}),
+         1500 - 150 + 36 - 55, 41, 500},
+    };
+    for (const settled_month_case& c : cases) {
+        game_state month_2 = new_game("ABC", c.share_price);
+        month_2.month = 2;
+        month_2.funds = c.funds;
+        month_2.goods = c.goods;
+        month_2.debt = c.debt;
+        EXPECT_EQ(play(c.input, c.clock),
+                  opening() + game_start("ABC") + status_report(new_game("ABC", c.share_price)) +
+                      menu() + c.action_lines + lines({"", "決算"}) + c.settlement_lines +
+                      pause_prompt + status_report(month_2) + menu())
+            << c.story;
+    }
 }
 
 TEST(settlement, funds_below_1_end_the_game_after_the_pause) {
