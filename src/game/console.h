@@ -13,6 +13,7 @@
 struct console {
     std::istream& in;
     std::ostream& out;
+    std::string line{};  // the line being put together, kept to reuse its storage
 };
 
 // Thrown by a read that needs a byte once the input has ended. The program then stops
@@ -32,10 +33,10 @@ inline void append_piece(std::string& line, std::int64_t number) {
 // handed over whole: one write per line, however many pieces it has.
 template <typename... Pieces>
 void write_line(console& io, const Pieces&... pieces) {
-    std::string line;
-    (append_piece(line, pieces), ...);
-    line += '\n';
-    io.out.write(line.data(), static_cast<std::streamsize>(line.size()));
+    io.line.clear();
+    (append_piece(io.line, pieces), ...);
+    io.line += '\n';
+    io.out.write(io.line.data(), static_cast<std::streamsize>(io.line.size()));
     io.out.flush();
 }
 
