@@ -14,20 +14,12 @@ std::string format_save_file(const save_lines& lines) {
 }
 
 bool read_save_lines(const std::string& path, save_lines& lines) {
-    // Read only, so a read-only save loads too. A bare file buffer is all a line reader
-    // needs; a stream around it would only add its locale to every load.
-    std::filebuf file;
-    if (file.open(path, std::ios::in | std::ios::binary) == nullptr) return false;
-    constexpr int end_of_file = std::char_traits<char>::eof();
+    std::ifstream file(path, std::ios::binary);  // read only: a read-only save loads too
+    if (!file) return false;
     for (std::string& line : lines) {
-        line.clear();
-        int byte = file.sbumpc();
-        for (; byte != end_of_file && byte != '\n'; byte = file.sbumpc()) {
-            line.push_back(static_cast<char>(byte));
-        }
-        if (byte == end_of_file && line.empty()) return false;  // fewer than ten lines
+        if (!std::getline(file, line)) return false;  // fewer than ten lines, or unreadable
         // A CR right before the LF belongs to the line end; any other CR is text.
-        if (byte == '\n' && !line.empty() && line.back() == '\r') line.pop_back();
+        if (!file.eof() && !line.empty() && line.back() == '\r') line.pop_back();
     }
     return true;
 }
