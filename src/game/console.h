@@ -36,8 +36,9 @@ void write_line(console& io, const Pieces&... pieces) {
     io.line.clear();
     (append_piece(io.line, pieces), ...);
     io.line += '\n';
-    io.out.write(io.line.data(), static_cast<std::streamsize>(io.line.size()));
-    io.out.flush();
+    // Straight to the stream's buffer: nothing here needs the stream's formatting state.
+    io.out.rdbuf()->sputn(io.line.data(), static_cast<std::streamsize>(io.line.size()));
+    io.out.rdbuf()->pubsync();
 }
 
 // One integer, plain decimal, 32 bits. On failure the stream is left failed and the target

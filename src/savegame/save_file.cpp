@@ -2,7 +2,7 @@
 #include "savegame/save_file.h"
 
 #include <cstdint>
-#include <fstream>
+#include <cstdio>
 
 std::string format_save_file(const save_lines& lines) {
     std::string text;
@@ -14,14 +14,27 @@ std::string format_save_file(const save_lines& lines) {
 }
 
 bool read_save_lines(const std::string& path, save_lines& lines) {
-    std::ifstream file(path, std::ios::binary);  // read only: a read-only save loads too
-    if (!file) return false;
+    std::FILE* file = std::fopen(path.c_str(), "rb");  // read only: a read-only save loads too
+    if (file == nullptr) return false;
+    char buffer[4096];  // a buffer of our own spares stdio a stat of the file and an allocation
+    std::setvbuf(file, buffer, _IOFBF, sizeof buffer);
+    bool whole = true;
     for (std::string& line : lines) {
-        if (!std::getline(file, line)) return false;  // fewer than ten lines, or unreadable
+        line.clear();
+        int byte = std::getc(file);
+        for (; byte != EOF && byte != '\n'; byte = std::getc(file)) {
+            line.push_back(static_cast<char>(byte));
+        }
+        // Fewer than ten lines, or nothing readable at all (a folder reads as nothing).
+        if (byte == EOF && line.empty()) {
+            whole = false;
+            break;
+        }
         // A CR right before the LF belongs to the line end; any other CR is text.
-        if (!file.eof() && !line.empty() && line.back() == '\r') line.pop_back();
+        if (byte == '\n' && !line.empty() && line.back() == '\r') line.pop_back();
     }
-    return true;
+    std::fclose(file);
+    return whole;
 }
 
 int parse_save_number(std::string_view text) {
