@@ -49,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!same_record(game, untouched)) abort();  // a refused load changes nothing
         return 0;
     }
+    if (game.store_name.size() > longest_store_name) abort();  // no line over the limit loads
     std::istringstream in("again.sav\n");
     std::ostringstream out;
     console io{in, out};

@@ -1,16 +1,33 @@
 // Wires the console and the system clock to the game.
 #include <cstdio>
 #include <ctime>
-#include <iostream>
+#include <istream>
+#include <ostream>
 #include <streambuf>
 
 #include "game/entry.h"
 
 namespace {
 
+// Standard input byte by byte from C stdio's buffer. A read error (standard input a folder,
+// closed, or a terminal that hung up) ends the input just as its end does; the standard
+// library's own file buffer would throw instead.
+class stdin_bytes : public std::streambuf {
+    char byte_ = 0;
+
+protected:
+    int_type underflow() override {
+        const int got = std::getc(stdin);
+        if (got == EOF) return traits_type::eof();
+        byte_ = static_cast<char>(got);
+        setg(&byte_, &byte_, &byte_ + 1);
+        return traits_type::to_int_type(byte_);
+    }
+};
+
 // Standard output straight through C stdio, unbuffered. The game puts each line together,
 // writes it whole and flushes it at once, so any buffer on the way would only copy it: here
-// each line is one write(2).
+// each line is one write(2), and a write that fails is seen at once.
 class stdout_lines : public std::streambuf {
 protected:
     std::streamsize xsputn(const char* bytes, std::streamsize size) override {
@@ -27,10 +44,10 @@ protected:
 }  // namespace
 
 int main() {
-    // Unsynced from C stdio, std::cin reads its input in blocks rather than byte by byte.
-    std::ios::sync_with_stdio(false);
     std::setvbuf(stdout, nullptr, _IONBF, 0);
+    stdin_bytes standard_input;
     stdout_lines standard_output;
+    std::istream in(&standard_input);
     std::ostream out(&standard_output);
-    return play_marutebo(std::cin, out, [] { return std::int64_t{std::time(nullptr)}; });
+    return play_marutebo(in, out, [] { return std::int64_t{std::time(nullptr)}; });
 }

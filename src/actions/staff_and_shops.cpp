@@ -36,12 +36,16 @@ action_result recruit_staff(console& io, random_source& random, int& staff_total
         write_line(io, "資金が足りません!!");
         return refused;
     }
-    // The draw is taken only now that the recruitment goes ahead, and before the size test,
-    // so the settlement's draws follow it in step.
+    // The draw is taken only now that the recruitment goes ahead. A refusal for size gives it
+    // back, so the settlement sells what it would have sold had the action not been tried.
+    const std::uint32_t state_before_draw = random.state;
     const int hired = 1 + draw_scaled(random, most_hired_at_once);
     const std::int64_t new_total = std::int64_t{staff_total} + hired;
     const std::int64_t new_usable = std::int64_t{staff_usable} + hired;
-    if (refuse_if_too_large(io, {new_total, new_usable})) return refused;
+    if (refuse_if_too_large(io, {new_total, new_usable})) {
+        random.state = state_before_draw;
+        return refused;
+    }
 
     staff_total = static_cast<int>(new_total);
     staff_usable = static_cast<int>(new_usable);

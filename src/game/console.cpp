@@ -69,16 +69,23 @@ int ask_number(console& io, std::initializer_list<const char*> retry_lines) {
     return value;
 }
 
-bool read_word(console& io, std::string& word) {
-    if (io.in.fail()) return false;
+bool read_word(console& io, std::string& word, std::size_t longest) {
+    if (io.in.fail()) {
+        word.clear();
+        return true;
+    }
     std::streambuf& input = *io.in.rdbuf();
     int byte = skip_white_space(input);
-    std::string taken;
+    word.clear();
+    bool whole = true;
     for (; byte != end_of_input && !is_white_space(byte); byte = input.snextc()) {
-        taken.push_back(static_cast<char>(byte));
+        if (word.size() < longest) {
+            word.push_back(static_cast<char>(byte));
+        } else {
+            whole = false;
+        }
     }
-    word = std::move(taken);
-    return true;
+    return whole;
 }
 
 void wait_for_key(console& io, const char* prompt) {

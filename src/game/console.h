@@ -3,6 +3,7 @@
 #pragma once
 
 #include <charconv>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <istream>
@@ -16,9 +17,13 @@ struct console {
     std::string line{};  // the line being put together, kept to reuse its storage
 };
 
-// Thrown by a read that needs a byte once the input has ended. The program then stops
-// quietly; only the entry catches it.
+// Thrown by a read that needs a byte once the input has ended (or can no longer be read).
+// The program then stops quietly; only the entry catches it.
 struct input_ended {};
+
+// Thrown by the first line that cannot be written whole: nobody sees the game any more, so it
+// stops at once and reports failure. Only the entry catches it.
+struct output_failed {};
 
 inline void append_piece(std::string& line, std::string_view text) { line += text; }
 
@@ -37,8 +42,10 @@ void write_line(console& io, const Pieces&... pieces) {
     (append_piece(io.line, pieces), ...);
     io.line += '\n';
     // Straight to the stream's buffer: nothing here needs the stream's formatting state.
-    io.out.rdbuf()->sputn(io.line.data(), static_cast<std::streamsize>(io.line.size()));
-    io.out.rdbuf()->pubsync();
+    const auto size = static_cast<std::streamsize>(io.line.size());
+    if (io.out.rdbuf()->sputn(io.line.data(), size) != size || io.out.rdbuf()->pubsync() != 0) {
+        throw output_failed{};
+    }
 }
 
 // One integer, plain decimal, 32 bits. On failure the stream is left failed and the target
@@ -49,8 +56,10 @@ bool read_number(console& io, int& target);
 // discarded and the complaint and the retry lines are written before reading again.
 int ask_number(console& io, std::initializer_list<const char*> retry_lines);
 
-// One white-space-delimited word; it replaces the target's content.
-bool read_word(console& io, std::string& word);
+// One white-space-delimited word; it replaces the target's content. At most `longest` bytes
+// of it are kept and the rest is read and thrown away, so memory stays small whatever
+// arrives. Gives false when the word was cut.
+bool read_word(console& io, std::string& word, std::size_t longest);
 
 // Writes the prompt, then takes one non-blank byte and ignores it.
 void wait_for_key(console& io, const char* prompt);

@@ -37,6 +37,8 @@ int play_marutebo(std::istream& in, std::ostream& out, clock_source clock) {
         ask_to_start(io, random);
     } catch (const input_ended&) {
         // The player's input is over: a normal way to finish, with nothing more written.
+    } catch (const output_failed&) {
+        return 1;  // the game went on unseen: stop, and do not call that success
     }
     return 0;
 }

@@ -6,5 +6,6 @@
 
 #include "game/random_source.h"
 
-// Plays the whole program on the given streams and clock; returns the exit status (always 0).
+// Plays the whole program on the given streams and clock; returns the exit status: 0, or 1
+// when a line could not be written.
 int play_marutebo(std::istream& in, std::ostream& out, clock_source clock);

@@ -1,9 +1,14 @@
 // The record of one game in progress, and the result type of the business actions.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 static_assert(sizeof(int) == 4, "every field of the game is a 32-bit signed number");
+
+// A store name keeps at most this many bytes: "of any length" for every real purpose, while
+// memory stays small whatever arrives. A save file's lines are held to the same length.
+constexpr std::size_t longest_store_name = 65536;
 
 // Money is counted in whole units of 10,000 yen (the "万円" of the dialogue).
 struct game_state {

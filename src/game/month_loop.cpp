@@ -4,6 +4,7 @@
 
 #include "actions/actions.h"
 #include "game/game_state.h"
+#include "game/status_report.h"
 #include "savegame/savegame.h"
 #include "settlement/settlement.h"
 
@@ -17,6 +18,21 @@ constexpr const char* menu_lines[] = {
 };
 
 enum class month_end { settle, quit };
+
+// The first byte of a two-byte CP932 character.
+bool is_lead_byte(unsigned char byte) {
+    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
+// A name longer than the record holds keeps its first bytes, backed off to a whole character
+// so that it never ends in half of one. Trail bytes share values with lead bytes, so the
+// characters are counted from the start.
+void read_store_name(console& io, std::string& store_name) {
+    if (read_word(io, store_name, longest_store_name)) return;
+    std::size_t at = 0;
+    while (at < store_name.size()) at += is_lead_byte(static_cast<unsigned char>(store_name[at])) ? 2 : 1;
+    if (at > store_name.size()) store_name.pop_back();
+}
 
 // Runs the menu of one month until the month ends or the player quits. Saving, loading,
 // refused actions and invalid choices all come back to the menu; the status report is not
@@ -81,7 +97,7 @@ void run_game(console& io, random_source& random) {
     write_line(io, "それではゲーム本編開始します。");
     game_state game;
     write_line(io, "はじめる店の名前を入力してください");
-    read_word(io, game.store_name);
+    read_store_name(io, game.store_name);
     write_line(io, game.store_name, "店舗", "この名前ではじめます。");
 
     for (;;) {
@@ -95,28 +111,6 @@ void run_game(console& io, random_source& random) {
             return;
         }
     }
-}
-
-void show_status(console& io, const std::string& store_name, const int& month, const int& funds,
-                 const int& staff_usable, const int& staff_total, const int& goods,
-                 const int& warehouse_capacity, const int& shop_count, const int& debt,
-                 const int& shares_held, const int& share_price, const char* month_suffix) {
-    const char* wide_rule = "----------------------------------------------------------------";
-    write_line(io, wide_rule);
-    write_line(io);
-    write_line(io);
-    write_line(io, store_name, "店舗のステータス");
-    write_line(io, wide_rule);
-    write_line(io, month, month_suffix);
-    write_line(io, "----------------------");
-    write_line(io, "残り資金 ", funds, " 万円");
-    write_line(io, "社員 ", staff_usable, "/", staff_total, " 人");
-    write_line(io, "商品 ", goods, " / ", warehouse_capacity, " 個");
-    write_line(io, "店の数 ", shop_count, " 店");
-    write_line(io, "借金 ", debt, " 万円");
-    write_line(io, "株所有数 ", shares_held, " 株");
-    write_line(io, "株価格 ", share_price, " 万円/１株");
-    write_line(io);
 }
 
 void show_menu(console& io) {

@@ -2,7 +2,8 @@
 #include "savegame/save_file.h"
 
 #include <cstdint>
-#include <cstdio>
+
+#include "savegame/file_system.h"
 
 std::string format_save_file(const save_lines& lines) {
     std::string text;
@@ -14,27 +15,38 @@ std::string format_save_file(const save_lines& lines) {
 }
 
 bool read_save_lines(const std::string& path, save_lines& lines) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");  // read only: a read-only save loads too
-    if (file == nullptr) return false;
-    char buffer[4096];  // a buffer of our own spares stdio a stat of the file and an allocation
-    std::setvbuf(file, buffer, _IOFBF, sizeof buffer);
-    bool whole = true;
-    for (std::string& line : lines) {
-        line.clear();
-        int byte = std::getc(file);
-        for (; byte != EOF && byte != '\n'; byte = std::getc(file)) {
-            line.push_back(static_cast<char>(byte));
+    for (std::string& line : lines) line.clear();
+    std::size_t lines_ended = 0;
+    bool too_long = false;
+    // A line may hold one byte more than a store name while its CR may still turn out to be
+    // the first half of a CR LF.
+    const bool read = read_file_blocks(path, [&](std::string_view block) {
+        for (const char byte : block) {
+            std::string& line = lines[lines_ended];
+            if (byte == '\n') {
+                // A CR right before the LF belongs to the line end; any other CR is text.
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                too_long = line.size() > longest_store_name;
+                if (too_long || ++lines_ended == lines.size()) return false;
+            } else if (line.size() > longest_store_name) {
+                too_long = true;
+                return false;
+            } else {
+                line.push_back(byte);
+            }
         }
-        // Fewer than ten lines, or nothing readable at all (a folder reads as nothing).
-        if (byte == EOF && line.empty()) {
-            whole = false;
-            break;
-        }
-        // A CR right before the LF belongs to the line end; any other CR is text.
-        if (byte == '\n' && !line.empty() && line.back() == '\r') line.pop_back();
-    }
-    std::fclose(file);
-    return whole;
+        return true;
+    });
+    if (!read || too_long) return false;
+    if (lines_ended == lines.size()) return true;
+    // The last line may lack its line end, but not its text; a folder reads as nothing.
+    const std::string& last = lines[lines_ended];
+    return lines_ended + 1 == lines.size() && !last.empty() && last.size() <= longest_store_name;
+}
+
+bool read_file_name(console& io, std::string& file_name) {
+    const bool whole = read_word(io, file_name, longest_file_name);
+    return whole && file_name.find('\0') == std::string::npos;
 }
 
 int parse_save_number(std::string_view text) {

@@ -7,20 +7,28 @@
 #include <string>
 #include <string_view>
 
+#include "game/console.h"
+#include "game/game_state.h"
+
 constexpr int save_file_lines = 10;
 using save_lines = std::array<std::string, save_file_lines>;
 
 std::string format_save_file(const save_lines& lines);
 
 // The first ten lines of the file, each without its line end (LF, or CR LF). False when the
-// file cannot be opened for reading or holds fewer than ten lines; a last line without a
-// line end counts.
+// file cannot be opened for reading, holds fewer than ten lines (a last line without a line
+// end counts), or one of them is longer than a store name may be. Nothing past the tenth
+// line, or past a line that is too long, is read.
 bool read_save_lines(const std::string& path, save_lines& lines);
 
 // The lenient conversion of a number line: blanks, one sign, digits gathered modulo 2^32;
 // whatever follows is ignored and no digit at all gives 0.
 int parse_save_number(std::string_view text);
 
-// Writes the file whole or not at all: a temporary file beside it, flushed to the disk, then
-// renamed over it. False, with nothing changed, when any step fails.
-bool replace_file_whole(const std::string& path, std::string_view contents);
+// A file name is the player's word, used as it is typed. Longer than this, it is refused
+// rather than cut to the name of another file.
+constexpr std::size_t longest_file_name = 4095;
+
+// Reads the file name word; false (the word read to its end all the same) when it cannot name
+// a file: it holds a NUL byte, which would end it early, or is longer than the limit.
+bool read_file_name(console& io, std::string& file_name);

@@ -1,4 +1,5 @@
 // Menu choice 8: the running game written to a file that the player names.
+#include "savegame/file_system.h"
 #include "savegame/save_file.h"
 #include "savegame/savegame.h"
 
@@ -10,7 +11,7 @@ void save_game(console& io, const int& funds, const int& staff_total, const int&
                const std::string& store_name) {
     write_line(io, "保存するファイル名を入れてください。(例 save.sav)");
     std::string file_name;
-    read_word(io, file_name);
+    const bool usable_name = read_file_name(io, file_name);
     write_line(io, "セーブ中");
     // The order of the file is not that of the status report: total staff before usable,
     // capacity before debt.
@@ -24,7 +25,7 @@ void save_game(console& io, const int& funds, const int& staff_total, const int&
                               std::to_string(shop_count),
                               std::to_string(month),
                               std::to_string(shares_held)};
-    if (replace_file_whole(file_name, format_save_file(lines))) {
+    if (usable_name && replace_file_whole(file_name, format_save_file(lines))) {
         write_line(io, "セーブ完了");
     } else {
         write_line(io, "セーブできませんでした!!");

@@ -44,7 +44,7 @@ std::string not_a_number(const std::string& retry) {
 constexpr std::uint32_t draws_0 = 2708534849u;
 constexpr std::uint32_t draws_32767 = 4028364353u;
 
-TEST(recruit_staff, hires_1_to_10_for_100_and_draws_only_when_it_goes_ahead) {
+TEST(recruit_staff, hires_1_to_10_for_100_and_keeps_a_draw_only_when_carried_out) {
     struct recruit_case {
         action_case c;
         std::uint32_t state;
@@ -69,7 +69,7 @@ TEST(recruit_staff, hires_1_to_10_for_100_and_draws_only_when_it_goes_ahead) {
               lines({"社員が 1 人増えました"}),
           {16, 6, 900}, carried_out}, draws_0, true},
         {{"1\n", {2147483640, 5, 1000}, lines({"5 / 2147483640人"}) + ask + too_large,
-          {2147483640, 5, 1000}, refused}, draws_32767, true},
+          {2147483640, 5, 1000}, refused}, draws_32767, false},
     };
     for (const recruit_case& rc : cases) {
         random_source random{rc.state, {}};

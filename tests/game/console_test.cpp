@@ -86,15 +86,23 @@ TEST(read_word, takes_one_word_of_any_bytes_and_leaves_the_rest) {
     for (const auto& [input, word] : cases) {
         scripted_console console_under_test(input);
         std::string target = "old";
-        ASSERT_TRUE(read_word(console_under_test.io, target));
+        ASSERT_TRUE(read_word(console_under_test.io, target, 100));
         EXPECT_EQ(target, word);
     }
+}
+
+TEST(read_word, keeps_at_most_the_limit_and_reads_the_rest_of_the_word_away) {
+    scripted_console console_under_test("abcdef gh\n");
+    std::string target = "old";
+    EXPECT_FALSE(read_word(console_under_test.io, target, 3));
+    EXPECT_EQ(target, "abc");
+    EXPECT_EQ(console_under_test.rest_of_input(), " gh\n");
 }
 
 TEST(read_word, end_of_input_before_any_byte_ends_the_program) {
     scripted_console console_under_test(" \n\t\r\n");
     std::string target = "old";
-    EXPECT_THROW(read_word(console_under_test.io, target), input_ended);
+    EXPECT_THROW(read_word(console_under_test.io, target, 100), input_ended);
     EXPECT_EQ(target, "old");
 }
 
@@ -122,6 +130,15 @@ TEST(write_line, writes_pieces_with_nothing_between_and_numbers_in_plain_decimal
     write_line(console_under_test.io, "a", -250, "b", 1000000, std::int64_t{-21474836480});
     write_line(console_under_test.io);
     EXPECT_EQ(console_under_test.out.str(), "a-250b1000000-21474836480\n\n");
+}
+
+TEST(write_line, a_line_that_cannot_be_written_ends_the_program) {
+    struct refusing_buffer : std::streambuf {};  // takes no byte
+    refusing_buffer refusing;
+    std::istringstream in("");
+    std::ostream out(&refusing);
+    console io{in, out};
+    EXPECT_THROW(write_line(io, "a"), output_failed);
 }
 
 }  // namespace

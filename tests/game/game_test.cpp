@@ -44,6 +44,31 @@ TEST(month_loop, a_second_word_in_the_store_name_is_read_by_the_menu) {
     EXPECT_EQ(play("1\nA B\n0\n"), first_menu("A") + menu_recovery);
 }
 
+TEST(month_loop, a_very_long_store_name_keeps_its_first_65536_bytes_in_whole_characters) {
+    const std::string a(65534, 'A');
+    // 亜 is 88 9F: its trail byte is also a lead byte, so only counting from the start tells
+    // a whole character from half of one.
+    const std::pair<std::string, std::string> cases[] = {
+        {a + "AAA", a + "AA"},
+        {a + "A亜", a + "A"},         // the lead byte of 亜 would be byte 65536: it goes
+        {a + "亜亜", a + "亜"},       // 亜 ends exactly at the limit and stays whole
+        {a + "亜", a + "亜"},         // not cut at all
+        {a + "A\x88", a + "A\x88"},  // a lone lead byte as typed, within the limit, stays
+    };
+    for (const auto& [typed, kept] : cases) {
+        EXPECT_EQ(play("1\n" + typed + " 0\n"), opening() + first_month(kept)) << typed.size();
+    }
+}
+
+TEST(month_loop, a_line_that_cannot_be_written_ends_the_program_with_status_1) {
+    struct refusing_buffer : std::streambuf {};
+    refusing_buffer refusing;
+    std::istringstream in("1\nABC\n0\n");
+    std::ostream out(&refusing);
+    EXPECT_EQ(play_marutebo(in, out, [] { return std::int64_t{1}; }), 1);
+    EXPECT_EQ(in.tellg(), 0);  // it stopped at the banner, before reading anything
+}
+
 TEST(month_loop, several_answers_on_one_line_are_read_without_waiting) {
     game_state month_2 = new_game("ABC", 58);
     month_2.month = 2;

@@ -116,7 +116,7 @@ TEST_F(savegame, a_save_keeps_the_files_permissions_and_writes_through_a_link) {
 }
 
 TEST_F(savegame, a_saved_game_loads_back_with_the_same_name_and_numbers) {
-    for (const std::string& name : {std::string(" 丸 亀　屋\t\r "), std::string(300, 'N'),
+    for (const std::string& name : {std::string(" 丸 亀　屋\t\r "), std::string(65536, 'N'),
                                     std::string(), std::string("\xff\x81\x40")}) {
         const std::string file = path("save.sav");
         scripted_console io_save(file + "\n");
@@ -182,13 +182,61 @@ TEST_F(savegame, a_file_that_cannot_be_read_whole_is_refused_and_the_game_goes_o
     write_file(path("nine.sav"), "XYZ\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n");
     write_file(path("empty.sav"), "");
     fs::create_directory(path("folder.sav"));
+    ASSERT_EQ(mkfifo(path("fifo.sav").c_str(), 0600), 0);  // no writer: an open would wait
     const std::string plain = play("1\nABC\n10\nx\n0\n");
     const std::string month_after_first_menu = plain.substr(first_menu.size() - menu().size());
-    for (const char* name : {"missing.sav", "five.sav", "nine.sav", "empty.sav", "folder.sav"}) {
-        EXPECT_EQ(play("1\nABC\n9 " + path(name) + "\n10\nx\n0\n"),
+    for (const std::string& name :
+         {path("missing.sav"), path("five.sav"), path("nine.sav"), path("empty.sav"),
+          path("folder.sav"), path("fifo.sav"), std::string("/dev/zero"),
+          std::string("/dev/urandom"), std::string("/proc/self/status")}) {
+        EXPECT_EQ(play("1\nABC\n9 " + name + "\n10\nx\n0\n"),
                   first_menu + not_loaded + month_after_first_menu)
             << name;
     }
+}
+
+TEST_F(savegame, no_line_among_the_first_ten_may_be_longer_than_a_store_name) {
+    const std::string longest(65536, 'L');
+    const std::string numbers = "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n";
+    const std::pair<std::string, bool> cases[] = {
+        {longest + "\r\n" + numbers + "9\r\n", true},          // its CR LF is not counted
+        {longest + "\n" + numbers + "9", true},
+        {longest + "L\r\n" + numbers + "9\r\n", false},
+        {longest + "\r\r\n" + numbers + "9\r\n", false},       // a CR of its own counts
+        {"A\r\n" + numbers + longest, true},                    // the last without a line end
+        {"A\r\n" + numbers + longest + "L", false},
+        {"A\r\n" + numbers + "9\r\n" + longest + longest, true},  // the 11th is never read
+        {std::string(1 << 20, 'L'), false},
+    };
+    for (const auto& [text, accepted] : cases) {
+        write_file(path("long.sav"), text);
+        save_lines lines;
+        EXPECT_EQ(read_save_lines(path("long.sav"), lines), accepted) << text.size();
+    }
+}
+
+TEST_F(savegame, a_file_name_with_a_nul_byte_or_over_4095_bytes_is_refused_whole) {
+    write_file(path("keep"), "kept");
+    const std::string too_long = folder + "/" + std::string(4095 - folder.size(), 'n');
+    for (const std::string& name : {path("keep") + std::string(1, '\0') + "new.sav", too_long}) {
+        EXPECT_EQ(play("1\nABC\n8 " + name + "\n9 " + name + "\n0\n"),
+                  first_menu + not_saved + menu() + not_loaded + menu())
+            << name.size();
+    }
+    EXPECT_EQ(read_file(path("keep")), "kept");
+    EXPECT_EQ(folder_entries(folder), std::vector<std::string>{"keep"});
+}
+
+TEST_F(savegame, saving_over_another_users_file_keeps_its_owner_where_root_may_set_it) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+    write_file(path("theirs.sav"), "old");
+    ASSERT_EQ(chown(path("theirs.sav").c_str(), 65534, 65534), 0);
+    EXPECT_EQ(play("1\nABC\n8 " + path("theirs.sav") + "\n0\n"), first_menu + saved + menu());
+    struct stat status {};
+    ASSERT_EQ(stat(path("theirs.sav").c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, 65534u);
+    EXPECT_EQ(status.st_gid, 65534u);
+    EXPECT_EQ(read_file(path("theirs.sav")), new_abc_save);
 }
 
 TEST_F(savegame, a_read_only_save_loads) {
