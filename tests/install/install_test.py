@@ -4,8 +4,8 @@
 Usage: install_test.py BUILD_DIR
 
 Both installs must hold the game and its launcher under games/, the Japanese manual page
-(which must format without a warning) and the README; the package must depend on luit 2;
-and the installed game, started through its launcher from a script, must play.
+(which must format without a warning) and the README; the package must not depend on luit;
+and the installed game, started through its front end from a script, must play.
 """
 import gzip
 import glob
@@ -30,7 +30,7 @@ def check_installed(prefix, how):
         check(os.path.isfile(os.path.join(prefix, name)), f"{how}: {name} is installed")
     play = subprocess.run([os.path.join(prefix, "games/marutebo-play")], input=b"2\n",
                           capture_output=True, env=dict(os.environ, LANG="C.UTF-8"), timeout=30)
-    check(play.returncode == 0 and play.stdout.decode("cp932") == GOODBYE,
+    check(play.returncode == 0 and play.stdout.decode("utf-8") == GOODBYE,
           f"{how}: the installed game plays ({play.stdout!r} {play.stderr!r})")
     page = gzip.open(os.path.join(prefix, "share/man/man6/marutebo.6.gz")).read()
     groff = subprocess.run(["groff", "-k", "-man", "-Tutf8", "-ww", "-z"], input=page,
@@ -53,7 +53,7 @@ def main():
         deb = glob.glob(os.path.join(packages, "marutebo_*.deb"))[0]
         depends = subprocess.run(["dpkg-deb", "-f", deb, "Depends"], capture_output=True,
                                  text=True).stdout
-        check("luit (>= 2)" in depends, f"the package depends on luit 2: {depends}")
+        check("luit" not in depends, f"the package does not depend on luit: {depends}")
         root = os.path.join(scratch, "root")
         subprocess.run(["dpkg-deb", "-x", deb, root], check=True)
         check_installed(os.path.join(root, "usr"), "the Debian package")

@@ -1,0 +1,35 @@
+// Conversion between the game's CP932 and the terminal's character set, piece by piece as the
+// bytes arrive: a character split across two reads comes out whole, and how the bytes were
+// split never changes the result.
+#pragma once
+
+#include <iconv.h>
+
+#include <string>
+#include <string_view>
+
+struct converters {
+    iconv_t cp932_to_utf8;
+    iconv_t utf8_to_cp932;
+    iconv_t utf8_to_terminal;   // none when the terminal speaks UTF-8
+    iconv_t terminal_to_utf8;   // none when the terminal speaks UTF-8
+    std::string game_pending;   // a lead byte whose second byte has not arrived
+    std::string typed_pending;  // the first bytes of a typed character not yet complete
+    std::string utf8_pending;
+};
+
+// Opens the converters for a terminal set as nl_langinfo names it ("UTF-8", "EUC-JP"...);
+// false when the C library cannot convert between it and CP932.
+bool open_converters(const char* terminal_set, converters& c);
+void close_converters(converters& c);
+
+// The game's CP932 for the terminal. A byte that does not begin a valid character shows as
+// U+FFFD; control bytes other than LF and TAB show in caret notation (^[, ^M, ^?), so no
+// store name can move the cursor; what the terminal's set lacks shows as '?'. With at_end,
+// a lead byte left waiting is shown too.
+void show_game_bytes(converters& c, std::string_view bytes, bool at_end, std::string& shown);
+
+// What the player typed, for the game in CP932. Undecodable bytes and characters that CP932
+// lacks are sent as '?'; for each of the latter one line naming it is added to notices.
+void send_typed_bytes(converters& c, std::string_view bytes, bool at_end, std::string& sent,
+                      std::string& notices);

@@ -1,0 +1,94 @@
+#!/usr/bin/env python3
+"""The front end as a filter and as a command: options, a missing game, signals, lots of
+input and output at once, and characters CP932 lacks.
+
+Usage: pipes_test.py FRONT_END
+(The whole-game transcripts through the front end are run by run_transcript.py --through.)
+"""
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+UTF8 = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+failures = []
+
+
+def check(condition, what):
+    print(("ok      " if condition else "FAILED  ") + what)
+    if not condition:
+        failures.append(what)
+
+
+def run(command, typed=b"", env=UTF8, timeout=30, cwd=None):
+    return subprocess.run(command, input=typed, capture_output=True, env=env, timeout=timeout,
+                          cwd=cwd)
+
+
+def main():
+    play = os.path.abspath(sys.argv[1])
+
+    ran = run([play, "--help"])
+    check(ran.returncode == 0 and "Usage: marutebo-play" in ran.stdout.decode()
+          and "使い方" in ran.stdout.decode() and ran.stderr == b"", "--help: usage, status 0")
+    ran = run([play, "--version"])
+    check(ran.returncode == 0 and ran.stdout == b"marutebo-play (marutebo) 1.3.1\n",
+          "--version")
+    for wrong in (["-x"], ["--help", "extra"], ["game.sav"]):
+        ran = run([play, *wrong])
+        check(ran.returncode == 2 and ran.stdout == b"" and b"Usage:" in ran.stderr,
+              f"{wrong}: usage on standard error, status 2")
+
+    ran = run([play], "1\nA😀B\n0\n".encode())
+    check(ran.returncode == 0 and "A?B店舗この名前ではじめます。" in ran.stdout.decode()
+          and ran.stderr.decode() == "marutebo-play: 「😀」(U+1F600) は CP932 にないため ? "
+          "として送りました (not in CP932; sent as ?)\n",
+          f"an emoji becomes ? with a notice ({ran.stderr.decode()!r})")
+
+    with tempfile.TemporaryDirectory() as folder:
+        lonely = os.path.join(folder, "marutebo-play")
+        shutil.copy(play, lonely)
+        ran = run([lonely], b"1\n")
+        check(ran.returncode == 127 and b"marutebo" in ran.stderr,
+              f"no game beside it: status 127 and a message ({ran.returncode}, {ran.stderr!r})")
+        link = os.path.join(folder, "linked-play")
+        os.symlink(play, link)
+        ran = run([link], b"2\n")
+        check(ran.returncode == 0 and "では終了します。" in ran.stdout.decode(),
+              "a symbolic link to the front end finds the game")
+
+    # Much typed ahead and much written back at once: no deadlock, everything arrives.
+    months = 20000
+    started = time.monotonic()
+    ran = run([play], b"1\nABC\n" + b"9 /nonexistent.sav\n" * months + b"0\n", timeout=60)
+    shown = ran.stdout.decode()
+    check(ran.returncode == 0 and shown.count("ロードできませんでした!!") == months,
+          f"{months} refused loads typed at once all come back "
+          f"({time.monotonic() - started:.1f} s)")
+
+    # The game killed by a signal: the front end ends by the same one.
+    for number in (signal.SIGTERM, signal.SIGHUP):
+        process = subprocess.Popen([play], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                   stderr=subprocess.DEVNULL, env=UTF8)
+        process.stdin.write(b"1\n")
+        process.stdin.flush()
+        process.stdout.read1(4096)  # the game is up and waiting
+        time.sleep(0.2)
+        process.send_signal(number)
+        status = process.wait(timeout=10)
+        check(status == -number, f"{signal.Signals(number).name} ends it by that signal ({status})")
+
+    # The end of the typed input is the end of the game's input.
+    ran = run([play], "1\n丸亀屋\n".encode())
+    check(ran.returncode == 0 and ran.stdout.decode().endswith("(ロード→9 何もしない→10)\n"),
+          "the end of typed input ends the game quietly")
+
+    print(f"{len(failures)} failed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
