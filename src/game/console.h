@@ -27,6 +27,12 @@ struct output_failed {};
 
 inline void append_piece(std::string& line, std::string_view text) { line += text; }
 
+// A literal's length is known when compiling: no need to count its bytes on every line.
+template <std::size_t size>
+void append_piece(std::string& line, const char (&literal)[size]) {
+    line.append(literal, size - 1);
+}
+
 // Plain decimal: a minus sign when negative, no grouping, no padding.
 inline void append_piece(std::string& line, std::int64_t number) {
     char digits[24];

@@ -21,19 +21,19 @@ bool read_save_lines(const std::string& path, save_lines& lines) {
     // A line may hold one byte more than a store name while its CR may still turn out to be
     // the first half of a CR LF.
     const bool read = read_file_blocks(path, [&](std::string_view block) {
-        for (const char byte : block) {
+        while (!block.empty()) {
             std::string& line = lines[lines_ended];
-            if (byte == '\n') {
-                // A CR right before the LF belongs to the line end; any other CR is text.
-                if (!line.empty() && line.back() == '\r') line.pop_back();
-                too_long = line.size() > longest_store_name;
-                if (too_long || ++lines_ended == lines.size()) return false;
-            } else if (line.size() > longest_store_name) {
-                too_long = true;
-                return false;
-            } else {
-                line.push_back(byte);
-            }
+            const std::size_t line_end = block.find('\n');
+            const std::string_view text = block.substr(0, line_end);
+            too_long = line.size() + text.size() > longest_store_name + 1;
+            if (too_long) return false;
+            line.append(text);
+            if (line_end == std::string_view::npos) return true;
+            block.remove_prefix(line_end + 1);
+            // A CR right before the LF belongs to the line end; any other CR is text.
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            too_long = line.size() > longest_store_name;
+            if (too_long || ++lines_ended == lines.size()) return false;
         }
         return true;
     });
