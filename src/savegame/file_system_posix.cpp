@@ -65,10 +65,12 @@ bool resolve_target(const std::string& path, std::string& target, file_keeps& ke
 }
 
 // Owner first: changing the owner may clear permission bits that fchmod then sets again.
-// Only root may give a file away; anyone may keep a group they belong to.
+// Only root may give a file away; anyone may keep a group they belong to. Where neither is
+// allowed the saver's own stay: the save itself matters more.
 bool keep_owner_and_mode(int fd, const file_keeps& keeps) {
     if (keeps.existed && ::fchown(fd, keeps.owner, keeps.group) != 0) {
-        ::fchown(fd, static_cast<uid_t>(-1), keeps.group);  // may fail: the saver's group stays
+        const int group_kept = ::fchown(fd, static_cast<uid_t>(-1), keeps.group);
+        static_cast<void>(group_kept);
     }
     return ::fchmod(fd, keeps.mode) == 0;
 }

@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
 """The game installs like a game: by `cmake --install` and as a Debian package.
 
-Usage: install_test.py BUILD_DIR
+Usage: install_test.py BUILD_DIR [--sanitized]
 
-Both installs must hold the game and its launcher under games/, the Japanese manual page
-(which must format without a warning) and the README; the package must not depend on luit;
-and the installed game, started through its front end from a script, must play.
+Both installs must hold the game and its front end under games/, the manual pages in English
+and Japanese (each formats without a warning, and man, whatis and apropos find them), the
+players' README, the changelog and the copyright file; the installed front end must play from
+a script. The package must pass lintian --pedantic with no error and no warning, depend on no
+luit, and carry none of the tags a packager fixes by hand (hardening, .comment). With
+--sanitized (a sanitized build, which ships nothing and builds without the hardening flags)
+lintian is not asked.
 """
 import gzip
 import glob
@@ -15,14 +19,57 @@ import sys
 import tempfile
 
 GOODBYE = "マルテボVer1.3.1\n\n" + "-" * 38 + "\nゲームを始めますか?(y→1/n→2)\nでは終了します。\n"
-FILES = ["games/marutebo", "games/marutebo-play", "share/man/man6/marutebo.6.gz",
-         "share/man/man6/marutebo-play.6.gz", "share/doc/marutebo/README.md"]
+FILES = ["games/marutebo", "games/marutebo-play",
+         "share/man/man6/marutebo.6.gz", "share/man/man6/marutebo-play.6.gz",
+         "share/man/ja/man6/marutebo.6.gz", "share/man/ja/man6/marutebo-play.6.gz",
+         "share/doc/marutebo/README.gz", "share/doc/marutebo/changelog.gz",
+         "share/doc/marutebo/copyright"]
+# Informational tags that the build is meant to have fixed.
+FIXED_TAGS = ["hardening-no-bindnow", "hardening-no-fortify-functions", "hardening-no-relro",
+              "binary-has-unneeded-section", "no-copyright-file", "no-changelog"]
 failures = []
 
 
 def check(condition, what):
+    print(("ok      " if condition else "FAILED  ") + what)
     if not condition:
         failures.append(what)
+
+
+def run(command, **kw):
+    return subprocess.run(command, capture_output=True, text=True, **kw)
+
+
+def check_pages(prefix, how):
+    manpath = os.path.join(prefix, "share/man")
+    for page, options in (("man6/marutebo.6.gz", []), ("ja/man6/marutebo.6.gz", ["-k"])):
+        source = gzip.open(os.path.join(manpath, page)).read()
+        groff = subprocess.run(["groff", *options, "-man", "-Tutf8", "-ww", "-z"], input=source,
+                               capture_output=True)
+        check(groff.returncode == 0 and groff.stderr == b"",
+              f"{how}: {page} formats with groff -ww without a warning {groff.stderr!r}")
+    plain = dict(os.environ, MANPATH=manpath, MANWIDTH="80", MAN_KEEP_FORMATTING="0",
+                 LANG="C", LC_ALL="C", MANOPT="")
+    english = run(["man", "6", "marutebo"], env=plain)
+    check(english.returncode == 0 and english.stderr == ""
+          and "shop management game" in english.stdout,
+          f"{how}: LANG=C man 6 marutebo shows the English page, no warning {english.stderr!r}")
+    front = run(["man", "6", "marutebo-play"], env=plain)
+    check(front.returncode == 0 and "Print the version and exit" in front.stdout,
+          f"{how}: man 6 marutebo-play shows the same page")
+    japanese = run(["man", "-L", "ja_JP.UTF-8", "6", "marutebo"],
+                   env=dict(plain, LANG="C.UTF-8", LC_ALL="C.UTF-8"))
+    check(japanese.returncode == 0 and "店舗経営ゲーム" in japanese.stdout,
+          f"{how}: in Japanese, man 6 marutebo shows the Japanese page {japanese.stderr!r}")
+    with tempfile.TemporaryDirectory() as cache:
+        index = dict(plain, MANPATH=manpath)
+        run(["mandb", "--quiet", "--create", "--user-db", manpath], env=dict(index, HOME=cache))
+        whatis = run(["whatis", "-M", manpath, "marutebo"], env=dict(index, HOME=cache))
+        apropos = run(["apropos", "-M", manpath, "management"], env=dict(index, HOME=cache))
+    check("marutebo (6)" in whatis.stdout and "shop management game" in whatis.stdout,
+          f"{how}: whatis marutebo finds the page: {whatis.stdout!r}")
+    check("marutebo (6)" in apropos.stdout,
+          f"{how}: apropos management finds the page: {apropos.stdout!r}")
 
 
 def check_installed(prefix, how):
@@ -31,12 +78,8 @@ def check_installed(prefix, how):
     play = subprocess.run([os.path.join(prefix, "games/marutebo-play")], input=b"2\n",
                           capture_output=True, env=dict(os.environ, LANG="C.UTF-8"), timeout=30)
     check(play.returncode == 0 and play.stdout.decode("utf-8") == GOODBYE,
-          f"{how}: the installed game plays ({play.stdout!r} {play.stderr!r})")
-    page = gzip.open(os.path.join(prefix, "share/man/man6/marutebo.6.gz")).read()
-    groff = subprocess.run(["groff", "-k", "-man", "-Tutf8", "-ww", "-z"], input=page,
-                           capture_output=True)
-    check(groff.returncode == 0 and groff.stderr == b"",
-          f"{how}: the manual page formats cleanly: {groff.stderr.decode()}")
+          f"{how}: the installed game plays through its front end")
+    check_pages(prefix, how)
 
 
 def main():
@@ -51,16 +94,30 @@ def main():
         subprocess.run(["cpack", "-G", "DEB", "-B", packages], cwd=build, check=True,
                        capture_output=True)
         deb = glob.glob(os.path.join(packages, "marutebo_*.deb"))[0]
-        depends = subprocess.run(["dpkg-deb", "-f", deb, "Depends"], capture_output=True,
-                                 text=True).stdout
-        check("luit" not in depends, f"the package does not depend on luit: {depends}")
+        depends = run(["dpkg-deb", "-f", deb, "Depends"]).stdout
+        check("luit" not in depends, f"the package depends on no luit: {depends.strip()}")
+        if "--sanitized" in sys.argv:
+            print("a sanitized build: lintian is asked about the plain build's package only")
+        else:
+            check_lintian(deb, scratch)
         root = os.path.join(scratch, "root")
         subprocess.run(["dpkg-deb", "-x", deb, root], check=True)
         check_installed(os.path.join(root, "usr"), "the Debian package")
 
-    for failure in failures:
-        print("FAILED:", failure)
+    print(f"{len(failures)} failed")
     return 1 if failures else 0
+
+
+def check_lintian(deb, scratch):
+    # Its caches go to the scratch folder, which is removed afterwards.
+    lintian = run(["lintian", "--pedantic", "--display-info", "--no-tag-display-limit", deb],
+                  env=dict(os.environ, TMPDIR=scratch))
+    tags = [line for line in lintian.stdout.splitlines() if line[:2] in ("E:", "W:", "I:",
+                                                                        "P:")]
+    print("lintian:", *tags, sep="\n  ")
+    bad = [tag for tag in tags if tag[:2] in ("E:", "W:")
+           or any(f" {name}" in tag for name in FIXED_TAGS)]
+    check(bad == [], f"lintian --pedantic finds no error, warning or unfixed tag: {bad}")
 
 
 if __name__ == "__main__":
