@@ -1,14 +1,16 @@
 # make play: build the game and its terminal front end, and play.   make test: every test.
-# Both install what they need from Debian's packages first.
+# make windows: marutebo.exe and the zip for Windows players, cross-built with MinGW-w64.
+# Each installs what it needs from Debian's packages first.
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 PLAY_BUILD ?= build-play
+WINDOWS_BUILD ?= build-windows
 JOBS       ?= 2
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: play test build build-asan fuzz clean
+.PHONY: play test build build-asan windows fuzz clean
 
 # Only the game and the front end, quietly: the build's output is shown when it fails.
 play:
@@ -21,7 +23,8 @@ play:
 
 build:
 	@scripts/install-deps build
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DMARUTEBO_WINDOWS_BUILD=$(CURDIR)/$(WINDOWS_BUILD)
 	cmake --build $(BUILD) -j $(JOBS)
 
 build-asan:
@@ -29,11 +32,20 @@ build-asan:
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DMARUTEBO_SANITIZE=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
-# The plain build's tests, a short fuzzing run, then every test again under the sanitizers.
-# Everything the tests use is installed before the first build configures them.
+# Static: the exe runs with no DLL beside it. The zip holds it, the README and the licence.
+windows:
+	@scripts/install-deps windows
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	    -DCMAKE_BUILD_TYPE=Release -DMARUTEBO_TESTS=OFF
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+	cd $(WINDOWS_BUILD) && cpack -G ZIP
+
+# The plain build's tests (the Windows build's under wine among them), a short fuzzing run,
+# then every test again under the sanitizers. Everything the tests use is installed before
+# the first build configures them.
 test:
 	@scripts/install-deps test
-	@$(MAKE) --no-print-directory build build-asan
+	@$(MAKE) --no-print-directory build build-asan windows
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory fuzz
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
@@ -44,4 +56,4 @@ fuzz:
 	fuzz/run $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(PLAY_BUILD) build-fuzz
+	rm -rf $(BUILD) $(ASAN_BUILD) $(PLAY_BUILD) $(WINDOWS_BUILD) build-fuzz build-release

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <streambuf>
 
+#include "console_setup.h"
 #include "game/entry.h"
 
 namespace {
@@ -44,6 +45,7 @@ protected:
 }  // namespace
 
 int main() {
+    set_up_console();
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     stdin_bytes standard_input;
     stdout_lines standard_output;

@@ -1,0 +1,139 @@
+// Save files on Windows. A file name is the player's CP932 bytes: it becomes a wide path
+// through code page 932, and a name that does not convert names no file at all. Replacing a
+// file goes through a temporary file beside it, flushed to the disk and moved over the old
+// one in one step, so a failure or an interruption leaves the old file or the new one whole.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "savegame/file_system.h"
+
+namespace {
+
+// Invalid sequences are refused rather than replaced, so a name never turns into another.
+bool to_wide_path(const std::string& path, std::wstring& wide) {
+    if (path.empty()) return false;
+    const int size = MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, path.data(),
+                                         static_cast<int>(path.size()), nullptr, 0);
+    if (size <= 0) return false;
+    wide.resize(static_cast<std::size_t>(size));
+    return MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, path.data(),
+                               static_cast<int>(path.size()), wide.data(), size) == size;
+}
+
+std::wstring folder_of(const std::wstring& path) {
+    const std::size_t separator = path.find_last_of(L"\\/:");
+    return separator == std::wstring::npos ? std::wstring() : path.substr(0, separator + 1);
+}
+
+// True when the handle is a file on a disk: not a console, a printer port or a pipe.
+bool is_disk_file(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    return GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &information) &&
+           (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// An existing target must be a plain disk file that may be written; a missing one is made.
+bool may_replace(const std::wstring& target) {
+    const HANDLE existing = CreateFileW(target.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE |
+                                        FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (existing == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+    BY_HANDLE_FILE_INFORMATION information{};
+    const bool plain = is_disk_file(existing) && GetFileInformationByHandle(existing, &information) &&
+                       (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0;
+    CloseHandle(existing);
+    return plain;
+}
+
+// A new hidden file beside the target, named after the process and a counter.
+HANDLE create_temporary(const std::wstring& folder, std::wstring& temporary) {
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = folder + L".marutebo-save-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                    std::to_wstring(++counter);
+        const HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_HIDDEN, nullptr);
+        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+bool write_all(HANDLE file, std::string_view contents) {
+    while (!contents.empty()) {
+        DWORD written = 0;
+        const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(contents.size(), 1 << 20));
+        if (!WriteFile(file, contents.data(), wanted, &written, nullptr) || written == 0) {
+            return false;
+        }
+        contents.remove_prefix(written);
+    }
+    return true;
+}
+
+// Ctrl-C and the console's close wait while the temporary file exists; one that came
+// meanwhile ends the program once the save is done, as it would have.
+volatile LONG interrupted_by = -1;
+
+BOOL WINAPI hold_back(DWORD event) {
+    InterlockedExchange(&interrupted_by, static_cast<LONG>(event));
+    return TRUE;
+}
+
+bool write_and_move(const std::wstring& target, std::string_view contents) {
+    std::wstring temporary;
+    const HANDLE file = create_temporary(folder_of(target), temporary);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const bool written = write_all(file, contents) && FlushFileBuffers(file);
+    const bool closed = CloseHandle(file);
+    if (!written || !closed ||
+        !MoveFileExW(temporary.c_str(), target.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        DeleteFileW(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool replace_file_whole(const std::string& path, std::string_view contents) {
+    std::wstring target;
+    if (!to_wide_path(path, target) || !may_replace(target)) return false;
+    SetConsoleCtrlHandler(hold_back, TRUE);
+    const bool replaced = write_and_move(target, contents);
+    SetConsoleCtrlHandler(hold_back, FALSE);
+    // Ends the program as the console's default handler would have; exit runs what the
+    // program left to be done at its end (the console's code pages are put back).
+    if (interrupted_by >= 0) std::exit(static_cast<int>(STATUS_CONTROL_C_EXIT));
+    return replaced;
+}
+
+bool read_file_blocks(const std::string& path,
+                      const std::function<bool(std::string_view block)>& take) {
+    std::wstring wide;
+    if (!to_wide_path(path, wide)) return false;
+    // Read only, and never waiting: a folder, a device or a pipe is refused at once.
+    const HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER size{};
+    bool read_well = is_disk_file(file) && GetFileSizeEx(file, &size);
+    LONGLONG left = read_well ? size.QuadPart : 0;
+    char block[4096];
+    while (left > 0) {
+        DWORD got = 0;
+        const DWORD wanted = static_cast<DWORD>(std::min<LONGLONG>(left, sizeof block));
+        if (!ReadFile(file, block, wanted, &got, nullptr)) {
+            read_well = false;
+            break;
+        }
+        if (got == 0) break;  // a file cut short while read ends where it ends
+        left -= got;
+        if (!take(std::string_view(block, got))) break;
+    }
+    CloseHandle(file);
+    return read_well;
+}
