@@ -32,7 +32,6 @@ results convert_in_pieces(converters& c, std::string_view bytes,
                           const std::vector<std::size_t>& pieces) {
     c.game_pending.clear();
     c.typed_pending.clear();
-    c.utf8_pending.clear();
     results r;
     std::size_t at = 0;
     for (std::size_t piece : pieces) {

@@ -37,26 +37,6 @@ bool convert_character(iconv_t converter, std::string_view character, std::strin
     return true;
 }
 
-// Valid UTF-8 in a set of the terminal's, '?' for what that set lacks.
-void utf8_to_terminal(iconv_t converter, std::string_view utf8, std::string& out) {
-    char* in = const_cast<char*>(utf8.data());
-    std::size_t in_left = utf8.size();
-    char buffer[4096];
-    while (in_left > 0) {
-        char* to = buffer;
-        std::size_t to_left = sizeof buffer;
-        const std::size_t result = iconv(converter, &in, &in_left, &to, &to_left);
-        out.append(buffer, to);
-        if (result == static_cast<std::size_t>(-1) && errno == EILSEQ) {
-            out += '?';
-            const auto lead = static_cast<unsigned char>(*in);
-            const std::size_t length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-            in += length;
-            in_left -= length;
-        }
-    }
-}
-
 // The CP932 bytes as UTF-8; gives how many were used (all but a lead byte left waiting).
 std::size_t cp932_to_utf8(const converters& c, std::string_view bytes, bool at_end,
                           std::string& utf8) {
@@ -155,9 +135,12 @@ std::size_t utf8_to_cp932(const converters& c, std::string_view bytes, bool at_e
     return at;
 }
 
-// Typed bytes of another set as UTF-8; gives how many were used.
-std::size_t terminal_to_utf8(iconv_t converter, std::string_view bytes, bool at_end,
-                             std::string& utf8) {
+// Converts through the C library, '?' for each character it cannot take: one whole character
+// of valid UTF-8 that the terminal's set lacks, or one undecodable byte typed in another set.
+// Gives how many bytes were used: the start of a character whose rest is still to come
+// waits, unless at_end.
+std::size_t convert_or_question_mark(iconv_t converter, std::string_view bytes, bool from_utf8,
+                                     bool at_end, std::string& out) {
     char* in = const_cast<char*>(bytes.data());
     std::size_t in_left = bytes.size();
     char buffer[4096];
@@ -165,14 +148,25 @@ std::size_t terminal_to_utf8(iconv_t converter, std::string_view bytes, bool at_
         char* to = buffer;
         std::size_t to_left = sizeof buffer;
         const std::size_t result = iconv(converter, &in, &in_left, &to, &to_left);
-        utf8.append(buffer, to);
+        out.append(buffer, to);
         if (result != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
-        if (errno == EINVAL && !at_end) break;  // the rest of a character is still to come
-        utf8 += '?';
-        ++in;
-        --in_left;
+        if (errno == EINVAL && !at_end) break;
+        out += '?';
+        const int length = from_utf8 ? utf8_character_length(std::string_view(in, in_left)) : 1;
+        const std::size_t skipped = length > 0 ? static_cast<std::size_t>(length) : 1;
+        in += skipped;
+        in_left -= skipped;
     }
     return bytes.size() - in_left;
+}
+
+// Text made here in UTF-8, for the terminal: as it is, or in the terminal's own set.
+void show_in_terminal_set(const converters& c, const std::string& utf8, std::string& out) {
+    if (c.utf8_to_terminal == none) {
+        out += utf8;
+    } else {
+        convert_or_question_mark(c.utf8_to_terminal, utf8, true, true, out);
+    }
 }
 
 }  // namespace
@@ -201,30 +195,24 @@ void close_converters(converters& c) {
 
 void show_game_bytes(converters& c, std::string_view bytes, bool at_end, std::string& shown) {
     const std::string waiting = std::move(c.game_pending) + std::string(bytes);
-    c.game_pending.clear();
     std::string utf8;
-    std::string& decoded = c.utf8_to_terminal == none ? shown : utf8;
-    const std::size_t used = cp932_to_utf8(c, waiting, at_end, decoded);
-    c.game_pending = waiting.substr(used);
-    if (c.utf8_to_terminal != none) utf8_to_terminal(c.utf8_to_terminal, utf8, shown);
+    c.game_pending = waiting.substr(cp932_to_utf8(c, waiting, at_end, utf8));
+    show_in_terminal_set(c, utf8, shown);
 }
 
 void send_typed_bytes(converters& c, std::string_view bytes, bool at_end, std::string& sent,
                       std::string& notices) {
+    // Whatever the terminal's set, only the first step of the way can leave a character
+    // waiting: a character of another set comes out of its converter as whole UTF-8.
     std::string typed = std::move(c.typed_pending) + std::string(bytes);
     c.typed_pending.clear();
     if (c.terminal_to_utf8 != none) {
         std::string utf8;
-        c.typed_pending = typed.substr(terminal_to_utf8(c.terminal_to_utf8, typed, at_end, utf8));
+        c.typed_pending = typed.substr(convert_or_question_mark(c.terminal_to_utf8, typed,
+                                                                false, at_end, utf8));
         typed = std::move(utf8);
     }
-    const std::string utf8 = std::move(c.utf8_pending) + typed;
-    c.utf8_pending.clear();
     std::string notes;
-    c.utf8_pending = utf8.substr(utf8_to_cp932(c, utf8, at_end, sent, notes));
-    if (c.utf8_to_terminal != none) {
-        utf8_to_terminal(c.utf8_to_terminal, notes, notices);
-    } else {
-        notices += notes;
-    }
+    c.typed_pending += typed.substr(utf8_to_cp932(c, typed, at_end, sent, notes));
+    show_in_terminal_set(c, notes, notices);
 }

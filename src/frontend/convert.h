@@ -15,7 +15,6 @@ struct converters {
     iconv_t terminal_to_utf8;   // none when the terminal speaks UTF-8
     std::string game_pending;   // a lead byte whose second byte has not arrived
     std::string typed_pending;  // the first bytes of a typed character not yet complete
-    std::string utf8_pending;
 };
 
 // Opens the converters for a terminal set as nl_langinfo names it ("UTF-8", "EUC-JP"...);

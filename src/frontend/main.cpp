@@ -2,13 +2,11 @@
 // it with pipes on both sides and converts between CP932 and the terminal's character set,
 // then ends the way the game ended.
 #include <langinfo.h>
-#include <unistd.h>
+#include <strings.h>
 
 #include <climits>
 #include <clocale>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -63,12 +61,7 @@ int main(int argc, char** argv) {
     }
     const std::string game = game_beside_me();
     const std::string set = terminal_set();
-    if (speaks_cp932(set)) {  // nothing to convert: the game has the terminal to itself
-        execl(game.c_str(), game.c_str(), static_cast<char*>(nullptr));
-        std::fprintf(stderr, "marutebo-play: %s を起動できません (cannot start it): %s\n",
-                     game.c_str(), std::strerror(errno));
-        return 127;
-    }
+    if (speaks_cp932(set)) return play_directly(game);  // nothing to convert
     converters c{};
     if (!open_converters(set.c_str(), c)) {
         std::fprintf(stderr, "marutebo-play: %s と CP932 の変換ができません (no converter)\n",

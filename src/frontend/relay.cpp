@@ -20,6 +20,12 @@ extern char** environ;
 
 namespace {
 
+int cannot_start(const std::string& game) {
+    std::fprintf(stderr, "marutebo-play: %s を起動できません (cannot start it): %s\n",
+                 game.c_str(), std::strerror(errno));
+    return 127;
+}
+
 // Typed bytes waiting for the game are read no further ahead than this, so memory stays
 // small however much input waits.
 constexpr std::size_t most_waiting_for_game = 1 << 16;
@@ -35,7 +41,7 @@ bool write_all(int fd, std::string_view bytes) {
 }
 
 // Starts the game on two pipes: game_in is what the front end writes to, game_out what it
-// reads from. The game gets the signal dispositions and mask the front end was given.
+// reads from.
 pid_t start_game(const std::string& game, const sigset_t& original_mask, int& game_in,
                  int& game_out) {
     int to_game[2], from_game[2];
@@ -49,16 +55,12 @@ pid_t start_game(const std::string& game, const sigset_t& original_mask, int& ga
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_adddup2(&files, to_game[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&files, from_game[1], STDOUT_FILENO);
+    // The game starts before the front end changes any signal's handling, and with the mask
+    // the front end was given.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    struct sigaction pipe_action {};
-    sigaction(SIGPIPE, nullptr, &pipe_action);
-    if (pipe_action.sa_handler != SIG_IGN) sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setsigmask(&attributes, &original_mask);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
     pid_t pid = -1;
     char* arguments[] = {const_cast<char*>(game.c_str()), nullptr};
     const int failed = posix_spawn(&pid, game.c_str(), &files, &attributes, arguments, environ);
@@ -139,11 +141,7 @@ int relay_game(const std::string& game, bool terminal_is_utf8, converters& c) {
     sigprocmask(SIG_BLOCK, &ending, &original_mask);
     int game_in = -1, game_out = -1;
     const pid_t pid = start_game(game, original_mask, game_in, game_out);
-    if (pid < 0) {
-        std::fprintf(stderr, "marutebo-play: %s を起動できません (cannot start it): %s\n",
-                     game.c_str(), std::strerror(errno));
-        return 127;
-    }
+    if (pid < 0) return cannot_start(game);
     signal(SIGPIPE, SIG_IGN);  // a game gone is seen as a failed write, not a death
     pass_signals_to(pid);
     sigprocmask(SIG_SETMASK, &original_mask, nullptr);
@@ -169,4 +167,9 @@ int relay_game(const std::string& game, bool terminal_is_utf8, converters& c) {
         return 128 + signal_number;  // a signal that cannot end a process (SIGSTOP cannot be here)
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+int play_directly(const std::string& game) {
+    execl(game.c_str(), game.c_str(), static_cast<char*>(nullptr));
+    return cannot_start(game);
 }

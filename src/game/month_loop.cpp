@@ -30,7 +30,9 @@ bool is_lead_byte(unsigned char byte) {
 void read_store_name(console& io, std::string& store_name) {
     if (read_word(io, store_name, longest_store_name)) return;
     std::size_t at = 0;
-    while (at < store_name.size()) at += is_lead_byte(static_cast<unsigned char>(store_name[at])) ? 2 : 1;
+    while (at < store_name.size()) {
+        at += is_lead_byte(static_cast<unsigned char>(store_name[at])) ? 2 : 1;
+    }
     if (at > store_name.size()) store_name.pop_back();
 }
 

@@ -28,11 +28,18 @@ std::wstring folder_of(const std::wstring& path) {
     return separator == std::wstring::npos ? std::wstring() : path.substr(0, separator + 1);
 }
 
-// True when the handle is a file on a disk: not a console, a printer port or a pipe.
-bool is_disk_file(HANDLE file) {
+// The attributes of a file on a disk; INVALID_FILE_ATTRIBUTES for anything else (a console,
+// a printer port, a pipe) or when they cannot be had.
+DWORD disk_file_attributes(HANDLE file) {
     BY_HANDLE_FILE_INFORMATION information{};
-    return GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &information) &&
-           (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &information)) {
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    return information.dwFileAttributes;
+}
+
+bool is_plain_disk_file(DWORD attributes) {
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 // An existing target must be a plain disk file that may be written; a missing one is made.
@@ -41,11 +48,9 @@ bool may_replace(const std::wstring& target) {
                                         FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (existing == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
-    BY_HANDLE_FILE_INFORMATION information{};
-    const bool plain = is_disk_file(existing) && GetFileInformationByHandle(existing, &information) &&
-                       (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0;
+    const DWORD attributes = disk_file_attributes(existing);
     CloseHandle(existing);
-    return plain;
+    return is_plain_disk_file(attributes) && (attributes & FILE_ATTRIBUTE_READONLY) == 0;
 }
 
 // A new hidden file beside the target, named after the process and a counter.
@@ -75,10 +80,10 @@ bool write_all(HANDLE file, std::string_view contents) {
 
 // Ctrl-C and the console's close wait while the temporary file exists; one that came
 // meanwhile ends the program once the save is done, as it would have.
-volatile LONG interrupted_by = -1;
+volatile LONG interrupted = 0;
 
-BOOL WINAPI hold_back(DWORD event) {
-    InterlockedExchange(&interrupted_by, static_cast<LONG>(event));
+BOOL WINAPI hold_back(DWORD) {
+    InterlockedExchange(&interrupted, 1);
     return TRUE;
 }
 
@@ -107,7 +112,7 @@ bool replace_file_whole(const std::string& path, std::string_view contents) {
     SetConsoleCtrlHandler(hold_back, FALSE);
     // Ends the program as the console's default handler would have; exit runs what the
     // program left to be done at its end (the console's code pages are put back).
-    if (interrupted_by >= 0) std::exit(static_cast<int>(STATUS_CONTROL_C_EXIT));
+    if (interrupted) std::exit(static_cast<int>(STATUS_CONTROL_C_EXIT));
     return replaced;
 }
 
@@ -120,7 +125,7 @@ bool read_file_blocks(const std::string& path,
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     LARGE_INTEGER size{};
-    bool read_well = is_disk_file(file) && GetFileSizeEx(file, &size);
+    bool read_well = is_plain_disk_file(disk_file_attributes(file)) && GetFileSizeEx(file, &size);
     LONGLONG left = read_well ? size.QuadPart : 0;
     char block[4096];
     while (left > 0) {

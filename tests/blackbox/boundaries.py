@@ -14,6 +14,7 @@ A signal that arrives while a save is being written is held until the file is in
 strace stretches the save's fsync to make room for the signal.
 """
 import os
+import pathlib
 import pty
 import signal
 import subprocess
@@ -21,19 +22,15 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
+from checks import check, finish  # noqa: E402
+
 BANNER = "マルテボVer1.3.1\n\n--------------------------------------\nゲームを始めますか?(y→1/n→2)\n"
 NOT_SAVED = "セーブ中\nセーブできませんでした!!\n"
 NOT_LOADED = "ロード中\nロードできませんでした!!\n"
 SAVED = "セーブ中\nセーブ完了\n"
 KEEP = b"keep me\r\n"
 
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-    print(("ok      " if condition else "FAILED  ") + what)
 
 
 def run_game(game, folder, stdin, stdout, before=None, closing="", timeout=20):
@@ -217,8 +214,7 @@ def main():
         signal_cases(game, folder)
         left = sorted(n for n in os.listdir(folder) if n != "keep")
         check(left == [], f"nothing else is left in the folder: {left}")
-    print(f"{len(failures)} failed")
-    return 1 if failures else 0
+    return finish()
 
 
 if __name__ == "__main__":

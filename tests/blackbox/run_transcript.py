@@ -42,36 +42,62 @@ def compare(actual: str, expected: str, what: str) -> bool:
     return False
 
 
-def main() -> int:
-    game = pathlib.Path(sys.argv[1]).resolve()
-    case = pathlib.Path(sys.argv[2])
-    through = sys.argv[4] if len(sys.argv) > 4 and sys.argv[3] == "--through" else None
-    typed = (case / "input.txt").read_text(encoding="utf-8")
-    typed = typed.encode("utf-8") if through else typed.encode("cp932")
+def run_case(case: pathlib.Path, play, through=False, exact_bytes=False) -> bool:
+    """Plays one case in a scratch folder laid with its before/ files and checks what it wrote.
+
+    play(typed, folder) runs the game and gives (status, stdout, stderr). The typed input and
+    the expected output are UTF-8 when the game runs through the front end, CP932 otherwise.
+    Save files are CP932 either way. With exact_bytes the output and the after/ files must be
+    exactly the expected text's bytes; otherwise CP932 is decoded with Python's own codec and
+    compared as text."""
+    encoding = "utf-8" if through else "cp932"
+    typed = (case / "input.txt").read_text(encoding="utf-8").encode(encoding)
     expected = (case / "expected.txt").read_text(encoding="utf-8")
-    command = [str(pathlib.Path(through).resolve())] if through else [str(game)]
+
+    def matches(actual: bytes, wanted: str, what: str, encoding: str) -> bool:
+        if exact_bytes:
+            if actual == wanted.encode(encoding):
+                return True
+            compare(actual.decode(encoding, "replace"), wanted, what)  # shows the difference
+            return False
+        text = decode(actual, what) if encoding == "cp932" else actual.decode(encoding)
+        return compare(text, wanted, what)
+
     with tempfile.TemporaryDirectory() as scratch:
         if (case / "before").is_dir():
             shutil.copytree(case / "before", scratch, dirs_exist_ok=True)
-        # faketime preloads itself ahead of a sanitized build's runtime; that order is fine.
-        env = dict(os.environ, TZ="UTC", LC_ALL="C.UTF-8",
-                   ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "verify_asan_link_order=0"))
-        run = subprocess.run(["faketime", "-f", FROZEN_CLOCK, *command], input=typed,
-                             capture_output=True, cwd=scratch, env=env, timeout=60)
-        ok = run.returncode == 0
+        status, output, errors = play(typed, scratch)
+        ok = status == 0
         if not ok:
-            print(f"exit status {run.returncode}, stderr: {run.stderr!r}")
-        output = run.stdout.decode("utf-8") if through else decode(run.stdout, "the output")
-        ok &= compare(output, expected, "the output")
+            print(f"exit status {status}, stderr: {errors!r}")
+        ok &= matches(output, expected, "the output", encoding)
         for wanted in sorted((case / "after").glob("*")) if (case / "after").is_dir() else []:
             left = pathlib.Path(scratch) / wanted.name
             if not left.exists():
                 print(f"--- {wanted.name} was not written")
                 ok = False
                 continue
-            ok &= compare(decode(left.read_bytes(), wanted.name),
-                          wanted.read_text(encoding="utf-8").replace("\n", "\r\n"), wanted.name)
-    return 0 if ok else 1
+            # Save files are the game's own bytes, CP932, whatever the console.
+            ok &= matches(left.read_bytes(),
+                          wanted.read_text(encoding="utf-8").replace("\n", "\r\n"), wanted.name,
+                          "cp932")
+    return ok
+
+
+def main() -> int:
+    game = pathlib.Path(sys.argv[1]).resolve()
+    case = pathlib.Path(sys.argv[2])
+    through = sys.argv[4] if len(sys.argv) > 4 and sys.argv[3] == "--through" else None
+    command = [str(pathlib.Path(through).resolve())] if through else [str(game)]
+    # faketime preloads itself ahead of a sanitized build's runtime; that order is fine.
+    env = dict(os.environ, TZ="UTC", LC_ALL="C.UTF-8",
+               ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "verify_asan_link_order=0"))
+
+    def play(typed, folder):
+        run = subprocess.run(["faketime", "-f", FROZEN_CLOCK, *command], input=typed,
+                             capture_output=True, cwd=folder, env=env, timeout=60)
+        return run.returncode, run.stdout, run.stderr
+    return 0 if run_case(case, play, through=bool(through)) else 1
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@ Usage: pipes_test.py FRONT_END
 (The whole-game transcripts through the front end are run by run_transcript.py --through.)
 """
 import os
+import pathlib
 import shutil
 import signal
 import subprocess
@@ -13,14 +14,10 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
+from checks import check, finish  # noqa: E402
+
 UTF8 = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
-failures = []
-
-
-def check(condition, what):
-    print(("ok      " if condition else "FAILED  ") + what)
-    if not condition:
-        failures.append(what)
 
 
 def run(command, typed=b"", env=UTF8, timeout=30, cwd=None):
@@ -86,8 +83,7 @@ def main():
     check(ran.returncode == 0 and ran.stdout.decode().endswith("(ロード→9 何もしない→10)\n"),
           "the end of typed input ends the game quietly")
 
-    print(f"{len(failures)} failed")
-    return 1 if failures else 0
+    return finish()
 
 
 if __name__ == "__main__":

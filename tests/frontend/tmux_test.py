@@ -8,14 +8,17 @@ otherwise, and checks the screen, the save file's exact bytes, the exit status a
 terminal's settings (stty -a) are the same after the game as before it.
 """
 import os
+import pathlib
 import shlex
 import subprocess
 import sys
 import tempfile
 import time
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
+from checks import check, finish  # noqa: E402
+
 SESSION = f"marutebo-test-{os.getpid()}"
-failures = []
 
 
 def tmux(*words):
@@ -43,12 +46,6 @@ def keys(*names):
 def type_line(text):
     tmux("send-keys", "-t", SESSION, "-l", text)
     keys("Enter")
-
-
-def check(condition, what):
-    print(("ok      " if condition else "FAILED  ") + what)
-    if not condition:
-        failures.append(what)
 
 
 class story:
@@ -116,8 +113,7 @@ def main():
             stories(folder, play)
         finally:
             tmux("kill-session", "-t", SESSION)
-    print(f"{len(failures)} failed")
-    return 1 if failures else 0
+    return finish()
 
 
 def stories(folder, play):

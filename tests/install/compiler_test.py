@@ -9,19 +9,16 @@ Usage: compiler_test.py SOURCE_DIR MARUTEBO
 - CMAKE_CXX_STANDARD set by the user is used: a C++23 build writes the same banner.
 """
 import os
+import pathlib
 import shutil
 import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
+from checks import check, finish  # noqa: E402
+
 BANNER = "マルテボVer1.3.1\n".encode("cp932")
-failures = []
-
-
-def check(condition, what):
-    print(("ok      " if condition else "FAILED  ") + what)
-    if not condition:
-        failures.append(what)
 
 
 def banner_of(game):
@@ -51,8 +48,7 @@ def main():
         check(configured.returncode == 0 and built.returncode == 0 and "-std=c++23" in flags
               and banner_of(os.path.join(newer, "marutebo")) == BANNER,
               "CMAKE_CXX_STANDARD=23 builds with -std=c++23 and writes CP932")
-    print(f"{len(failures)} failed")
-    return 1 if failures else 0
+    return finish()
 
 
 if __name__ == "__main__":

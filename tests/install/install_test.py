@@ -14,9 +14,13 @@ lintian is not asked.
 import gzip
 import glob
 import os
+import pathlib
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
+from checks import check, finish  # noqa: E402
 
 GOODBYE = "マルテボVer1.3.1\n\n" + "-" * 38 + "\nゲームを始めますか?(y→1/n→2)\nでは終了します。\n"
 FILES = ["games/marutebo", "games/marutebo-play",
@@ -27,13 +31,6 @@ FILES = ["games/marutebo", "games/marutebo-play",
 # Informational tags that the build is meant to have fixed.
 FIXED_TAGS = ["hardening-no-bindnow", "hardening-no-fortify-functions", "hardening-no-relro",
               "binary-has-unneeded-section", "no-copyright-file", "no-changelog"]
-failures = []
-
-
-def check(condition, what):
-    print(("ok      " if condition else "FAILED  ") + what)
-    if not condition:
-        failures.append(what)
 
 
 def run(command, **kw):
@@ -104,8 +101,7 @@ def main():
         subprocess.run(["dpkg-deb", "-x", deb, root], check=True)
         check_installed(os.path.join(root, "usr"), "the Debian package")
 
-    print(f"{len(failures)} failed")
-    return 1 if failures else 0
+    return finish()
 
 
 def check_lintian(deb, scratch):

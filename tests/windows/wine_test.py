@@ -19,20 +19,16 @@ import sys
 import tempfile
 import zipfile
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "blackbox"))
-from run_transcript import FROZEN_CLOCK, compare  # noqa: E402
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "blackbox"))
+from run_transcript import FROZEN_CLOCK, run_case  # noqa: E402
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
+from checks import check, finish  # noqa: E402
 
 NEW_ABC = b"ABC\r\n1000\r\n15\r\n5\r\n50\r\n200\r\n0\r\n1\r\n1\r\n0\r\n"
 SAVED = "セーブ中\nセーブ完了\n".encode("cp932")
 NOT_SAVED = "セーブ中\nセーブできませんでした!!\n".encode("cp932")
 NOT_LOADED = "ロード中\nロードできませんでした!!\n".encode("cp932")
-failures = []
-
-
-def check(condition, what):
-    print(("ok      " if condition else "FAILED  ") + what)
-    if not condition:
-        failures.append(what)
 
 
 def wine_command():
@@ -60,27 +56,16 @@ class wine:
     def play(self, typed, folder):
         run = subprocess.run([*self.frozen, self.command, self.exe], input=typed,
                              capture_output=True, cwd=folder, env=self.env, timeout=120)
-        return run.returncode, run.stdout
+        return run.returncode, run.stdout, run.stderr
 
     def stop(self):
         subprocess.run([self.server, "-k"], env=self.env)
 
 
-def transcripts(game, cases, scratch):
+def transcripts(game, cases):
     for case in sorted(pathlib.Path(cases).iterdir()):
-        folder = os.path.join(scratch, case.name)
-        os.mkdir(folder)
-        typed = (case / "input.txt").read_text(encoding="utf-8").encode("cp932")
-        status, output = game.play(typed, folder)
-        expected = (case / "expected.txt").read_text(encoding="utf-8").encode("cp932")
-        ok = status == 0 and output == expected
-        if not ok:
-            compare(output.decode("cp932", "replace"), expected.decode("cp932"), case.name)
-        for wanted in sorted((case / "after").glob("*")) if (case / "after").is_dir() else []:
-            left = pathlib.Path(folder, wanted.name)
-            ok &= left.exists() and left.read_bytes() == wanted.read_text(
-                encoding="utf-8").replace("\n", "\r\n").encode("cp932")
-        check(ok, f"transcript {case.name}: the same bytes as on Linux (status {status})")
+        check(run_case(case, game.play, exact_bytes=True),
+              f"transcript {case.name}: the same bytes as on Linux")
 
 
 def saves(game, scratch):
@@ -88,16 +73,16 @@ def saves(game, scratch):
     os.mkdir(folder)
     path = lambda name: os.path.join(folder, name)  # noqa: E731
 
-    status, output = game.play(b"1\nABC\n8 game.sav\n0\n", folder)
+    status, output, _ = game.play(b"1\nABC\n8 game.sav\n0\n", folder)
     check(status == 0 and SAVED in output and open(path("game.sav"), "rb").read() == NEW_ABC,
           "a new game ABC saved at once is the same 39 bytes")
-    status, output = game.play(b"1\r\nABC\r\n8 crlf.sav\r\n0\r\n", folder)
+    status, output, _ = game.play(b"1\r\nABC\r\n8 crlf.sav\r\n0\r\n", folder)
     check(open(path("crlf.sav"), "rb").read() == NEW_ABC, "CR LF typed reads as everywhere")
-    status, output = game.play(b"1\nXYZ\n9 game.sav\n0\n", folder)
+    status, output, _ = game.play(b"1\nXYZ\n9 game.sav\n0\n", folder)
     check(status == 0 and "ロード完了!!".encode("cp932") in output
           and "ABC店舗のステータス".encode("cp932") in output, "the save loads back")
     japanese = "セーブ.sav"
-    status, output = game.play(b"1\nABC\n8 " + japanese.encode("cp932") + b"\n0\n", folder)
+    status, output, _ = game.play(b"1\nABC\n8 " + japanese.encode("cp932") + b"\n0\n", folder)
     check(SAVED in output and os.path.exists(path(japanese)),
           "a CP932 file name becomes the same name on the disk")
 
@@ -107,10 +92,10 @@ def saves(game, scratch):
     os.mkdir(path("folder.sav"))
     for name in (b"read-only.sav", b"folder.sav", b"NUL", b"CON", b"\x81", b"ab\xffcd.sav",
                  b"missing\\game.sav"):
-        status, output = game.play(b"1\nABC\n8 " + name + b"\n0\n", folder)
+        status, output, _ = game.play(b"1\nABC\n8 " + name + b"\n0\n", folder)
         check(status == 0 and NOT_SAVED in output, f"saving to {name!r} is refused")
     for name in (b"NUL", b"folder.sav", b"missing.sav", b"\x81"):
-        status, output = game.play(b"1\nABC\n9 " + name + b"\n0\n", folder)
+        status, output, _ = game.play(b"1\nABC\n9 " + name + b"\n0\n", folder)
         check(status == 0 and NOT_LOADED in output, f"loading {name!r} is refused")
     check(open(path("read-only.sav"), "rb").read() == b"kept", "the read-only file is unchanged")
     left = sorted(os.listdir(folder))
@@ -145,12 +130,11 @@ def main():
     with tempfile.TemporaryDirectory() as scratch:
         game = wine(exe, scratch)
         try:
-            transcripts(game, cases, scratch)
+            transcripts(game, cases)
             saves(game, scratch)
         finally:
             game.stop()
-    print(f"{len(failures)} failed")
-    return 1 if failures else 0
+    return finish()
 
 
 if __name__ == "__main__":
