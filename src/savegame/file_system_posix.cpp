@@ -1,6 +1,7 @@
-// Save files on POSIX systems. Replacing a file goes through a temporary file and a rename,
-// so that a failure, an interruption or the machine losing power leaves either the old file or
-// the new one, never half of one.
+// Save files on POSIX systems. The new content goes to a file of its own in the target's
+// folder and is renamed over the target, so that a failure, an interruption or the machine
+// losing power leaves either the old file or the new one, never half of one. Where the system
+// can, that file has no name until it is whole, so even a killed game leaves nothing behind.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -10,15 +11,86 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <random>
 #include <string>
 
+#include "savegame/file_names_posix.h"
 #include "savegame/file_system.h"
 
 namespace {
 
-std::string folder_of(const std::string& path) {
+// A folder held open, so the file is made, named and renamed where the target was found,
+// whatever the path's folders do meanwhile, and however long the path.
+#ifdef O_PATH
+constexpr int folder_only = O_PATH;
+#else
+constexpr int folder_only = O_RDONLY;
+#endif
+
+struct save_target {
+    int folder = -1;          // the folder the file is in, or is to be made in
+    std::string name;         // the file's name in that folder
+    bool existed = false;
+    struct stat replaced {};  // the file that is replaced, when it existed
+};
+
+bool failed(std::string& reason) {
+    reason = system_reason(errno);
+    return false;
+}
+
+bool refused(std::string& reason, const char* why) {
+    reason = why;
+    return false;
+}
+
+// Opens the folder part of path and keeps the last part as the name in it.
+bool open_folder_of(const std::string& path, save_target& target, std::string& reason) {
     const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    target.name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (target.name.empty() || target.name == "." || target.name == "..") {
+        return refused(reason, system_reason(EISDIR).c_str());
+    }
+    target.folder = ::open(folder.c_str(), folder_only | O_DIRECTORY | O_CLOEXEC);
+    return target.folder >= 0 || failed(reason);
+}
+
+// Finds the file to replace, deciding on what the system lets the player open: the name is
+// opened for writing as any program would open it, so a link is followed only where the
+// system would follow it (not one that another user planted in a sticky folder, nor one that
+// loops). The file's own folder is then opened and checked to hold that very file.
+bool find_target(const std::string& path, save_target& target, std::string& reason) {
+    struct stat seen {};
+    if (::stat(path.c_str(), &seen) != 0) {
+        if (errno != ENOENT) return failed(reason);
+        // A missing file is made in the folder named; a link to nothing is not followed.
+        if (!open_folder_of(path, target, reason)) return false;
+        const bool free = ::fstatat(target.folder, target.name.c_str(), &seen,
+                                    AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+        return free || refused(reason, "a link to a file that does not exist");
+    }
+    // Devices, FIFOs and folders are never opened: opening some of them does things.
+    if (!S_ISREG(seen.st_mode)) return refused(reason, "not a plain file");
+    const int file = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (file < 0) return failed(reason);
+    const bool plain = ::fstat(file, &target.replaced) == 0 && S_ISREG(target.replaced.st_mode);
+    ::close(file);
+    if (!plain) return refused(reason, "not a plain file");
+    target.existed = true;
+
+    // A link's file is replaced where it is, and the link goes on naming it.
+    std::string where = path;
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        char resolved[PATH_MAX];
+        if (::realpath(path.c_str(), resolved) == nullptr) return failed(reason);
+        where = resolved;
+    }
+    if (!open_folder_of(where, target, reason)) return false;
+    const bool same = ::fstatat(target.folder, target.name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      seen.st_dev == target.replaced.st_dev && seen.st_ino == target.replaced.st_ino;
+    return same || refused(reason, "the file changed while it was being saved");
 }
 
 bool write_all(int fd, std::string_view contents) {
@@ -31,114 +103,153 @@ bool write_all(int fd, std::string_view contents) {
     return true;
 }
 
-// What the replaced file had, for the new one to keep: a new file gets the permissions a plain
-// open would give it under the user's umask, and the saver as its owner.
-struct file_keeps {
-    mode_t mode = 0;
-    bool existed = false;
-    uid_t owner = 0;
-    gid_t group = 0;
-};
-
 mode_t default_file_mode() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
 }
 
-// Where to write: a link to a save is followed, so the linked file is the one replaced.
-// Gives false for an existing target that is not a plain file or may not be written.
-bool resolve_target(const std::string& path, std::string& target, file_keeps& keeps) {
-    struct stat status {};
-    target = path;
-    keeps.mode = default_file_mode();
-    if (::lstat(path.c_str(), &status) != 0) return errno == ENOENT && !path.empty();
-    if (S_ISLNK(status.st_mode)) {
-        char resolved[PATH_MAX];
-        if (::realpath(path.c_str(), resolved) == nullptr) return false;
-        target = resolved;
-        if (::stat(target.c_str(), &status) != 0) return false;
-    }
-    if (!S_ISREG(status.st_mode) || ::access(target.c_str(), W_OK) != 0) return false;
-    keeps = {static_cast<mode_t>(status.st_mode & 07777), true, status.st_uid, status.st_gid};
-    return true;
-}
-
-// Owner first: changing the owner may clear permission bits that fchmod then sets again.
-// Only root may give a file away; anyone may keep a group they belong to. Where neither is
-// allowed the saver's own stay: the save itself matters more.
-bool keep_owner_and_mode(int fd, const file_keeps& keeps) {
-    if (keeps.existed && ::fchown(fd, keeps.owner, keeps.group) != 0) {
-        const int group_kept = ::fchown(fd, static_cast<uid_t>(-1), keeps.group);
+// A new file gets the permissions a plain open would give it under the user's umask. A
+// replaced one keeps its owner where the process may set it (only root may give a file away;
+// anyone may keep a group they belong to; where neither is allowed the saver's own stay: the
+// save matters more), and its permission bits, never set-user-ID, set-group-ID or sticky.
+// Owner first: changing the owner may clear bits that fchmod then sets again.
+bool keep_owner_and_mode(int fd, const save_target& target) {
+    const struct stat& old = target.replaced;
+    if (target.existed && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
+        const int group_kept = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
         static_cast<void>(group_kept);
     }
-    return ::fchmod(fd, keeps.mode) == 0;
+    return ::fchmod(fd, target.existed ? old.st_mode & 0777 : default_file_mode()) == 0;
 }
 
-void sync_folder(const std::string& folder) {
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return;
-    ::fsync(fd);  // not every file system can sync a folder; the rename has been made
-    ::close(fd);
+bool write_contents(int fd, std::string_view contents, const save_target& target) {
+    return write_all(fd, contents) && keep_owner_and_mode(fd, target) && ::fsync(fd) == 0;
 }
 
-bool write_and_rename(const std::string& target, std::string_view contents,
-                      const file_keeps& keeps) {
-    const std::string folder = folder_of(target);
-    std::string temporary = folder + ".marutebo-save-XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) return false;
-    const bool written =
-        write_all(fd, contents) && keep_owner_and_mode(fd, keeps) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(temporary.c_str(), target.c_str()) != 0) {
-        ::unlink(temporary.c_str());
+std::string temporary_name() {
+    static std::random_device entropy;
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string name = ".marutebo-save-";
+    for (int i = 0; i < 8; ++i) name += letters[entropy() % (sizeof letters - 1)];
+    return name;
+}
+
+// The content, whole and on the disk, under a temporary name in the target's folder. An
+// unnamed file (Linux's O_TMPFILE) gets its name only once it is whole; elsewhere a named one
+// is made, and signals are held meanwhile.
+bool write_temporary(std::string_view contents, const save_target& target,
+                     std::string& temporary, std::string& reason) {
+#ifdef O_TMPFILE
+    const int unnamed = ::openat(target.folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (unnamed >= 0) {
+        bool named = false;
+        if (write_contents(unnamed, contents, target)) {
+            const std::string self = "/proc/self/fd/" + std::to_string(unnamed);
+            for (int attempt = 0; attempt < 100 && !named; ++attempt) {
+                temporary = temporary_name();
+                named = ::linkat(AT_FDCWD, self.c_str(), target.folder, temporary.c_str(),
+                                 AT_SYMLINK_FOLLOW) == 0;
+                if (!named && errno != EEXIST) break;
+            }
+        }
+        if (!named) failed(reason);
+        ::close(unnamed);
+        return named;
+    }
+#endif
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = temporary_name();
+        const int fd = ::openat(target.folder, temporary.c_str(),
+                                O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) return failed(reason);
+        bool written = write_contents(fd, contents, target) || failed(reason);
+        written = (::close(fd) == 0 || failed(reason)) && written;
+        if (written) return true;
+        ::unlinkat(target.folder, temporary.c_str(), 0);
         return false;
     }
-    sync_folder(folder);
+    return refused(reason, "no free name for a temporary file");
+}
+
+bool write_and_rename(std::string_view contents, const save_target& target,
+                      std::string& reason) {
+    std::string temporary;
+    if (!write_temporary(contents, target, temporary, reason)) return false;
+    if (::renameat(target.folder, temporary.c_str(), target.folder, target.name.c_str()) != 0) {
+        failed(reason);
+        ::unlinkat(target.folder, temporary.c_str(), 0);
+        return false;
+    }
+    // Not every file system can sync a folder; the rename has been made either way.
+    const int folder = ::openat(target.folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
     return true;
 }
 
 }  // namespace
 
-bool replace_file_whole(const std::string& path, std::string_view contents) {
-    std::string target;
-    file_keeps keeps;
-    if (!resolve_target(path, target, keeps)) return false;
+bool replace_file_whole(const std::string& typed_name, std::string_view contents,
+                        std::string& reason) {
+    reason.clear();
+    std::string path;
+    if (!system_file_name(typed_name, path, reason)) return false;
+    save_target target;
+    bool replaced = find_target(path, target, reason);
 
-    // The signals that end a game from the keyboard or the system wait while the temporary file
-    // exists; one that came meanwhile ends the program as usual once the mask is lifted.
+    // The signals that end a game from the keyboard or the system wait while the new file is
+    // being written and named; one that came meanwhile ends the program as usual once the
+    // mask is lifted. A file-size limit makes the write fail rather than kill the game.
     sigset_t held, before;
     sigemptyset(&held);
     for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held, signal_number);
-    sigprocmask(SIG_BLOCK, &held, &before);
-    const bool replaced = write_and_rename(target, contents, keeps);
-    sigprocmask(SIG_SETMASK, &before, nullptr);
+    struct sigaction ignore_size_limit {}, size_limit_before {};
+    ignore_size_limit.sa_handler = SIG_IGN;
+    if (replaced) {
+        sigprocmask(SIG_BLOCK, &held, &before);
+        sigaction(SIGXFSZ, &ignore_size_limit, &size_limit_before);
+        replaced = write_and_rename(contents, target, reason);
+        sigaction(SIGXFSZ, &size_limit_before, nullptr);
+        sigprocmask(SIG_SETMASK, &before, nullptr);
+    }
+    if (target.folder >= 0) ::close(target.folder);
     return replaced;
 }
 
-bool read_file_blocks(const std::string& path,
-                      const std::function<bool(std::string_view block)>& take) {
+bool read_file_blocks(const std::string& typed_name,
+                      const std::function<bool(std::string_view block)>& take,
+                      std::string& reason) {
+    reason.clear();
+    std::string path;
+    if (!system_file_name(typed_name, path, reason)) return false;
     // Without blocking: a FIFO with no writer must not hang the game at the open.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return failed(reason);
     // A plain file says how long it is; a file of the process table says 0 and is refused
     // with the devices, FIFOs and folders. No more than that length is read.
     struct stat status {};
-    bool read_well = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0;
-    off_t left = read_well ? status.st_size : 0;
+    if (::fstat(fd, &status) != 0) {
+        failed(reason);
+    } else if (!S_ISREG(status.st_mode)) {
+        reason = "not a plain file";
+    } else if (status.st_size == 0) {
+        reason = "an empty file";
+    }
+    off_t left = reason.empty() ? status.st_size : 0;
     char block[4096];
     while (left > 0) {
         const auto wanted = static_cast<std::size_t>(std::min<off_t>(left, sizeof block));
         const ssize_t got = ::read(fd, block, wanted);
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            read_well = got == 0;  // a file cut short while read ends where it ends
-            break;
-        }
+        if (got < 0) failed(reason);
+        if (got <= 0) break;  // a file cut short while read ends where it ends
         left -= got;
         if (!take(std::string_view(block, static_cast<std::size_t>(got)))) break;
     }
     ::close(fd);
-    return read_well;
+    return reason.empty();
 }

@@ -5,12 +5,31 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "savegame/file_system.h"
 
 namespace {
+
+// The system's message for its last error, in the system's language, on one line.
+bool failed(std::string& reason) {
+    char* message = nullptr;
+    const DWORD size = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, GetLastError(), 0, reinterpret_cast<char*>(&message), 0, nullptr);
+    reason.assign(message != nullptr ? message : "", size);
+    LocalFree(message);
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) reason.pop_back();
+    if (reason.empty()) reason = "error " + std::to_string(GetLastError());
+    return false;
+}
+
+bool refused(std::string& reason, const char* why) {
+    reason = why;
+    return false;
+}
 
 // Invalid sequences are refused rather than replaced, so a name never turns into another.
 bool to_wide_path(const std::string& path, std::wstring& wide) {
@@ -43,14 +62,17 @@ bool is_plain_disk_file(DWORD attributes) {
 }
 
 // An existing target must be a plain disk file that may be written; a missing one is made.
-bool may_replace(const std::wstring& target) {
+bool may_replace(const std::wstring& target, std::string& reason) {
     const HANDLE existing = CreateFileW(target.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE |
                                         FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (existing == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+    if (existing == INVALID_HANDLE_VALUE) {
+        return GetLastError() == ERROR_FILE_NOT_FOUND || failed(reason);
+    }
     const DWORD attributes = disk_file_attributes(existing);
     CloseHandle(existing);
-    return is_plain_disk_file(attributes) && (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+    if (!is_plain_disk_file(attributes)) return refused(reason, "not a plain file");
+    return (attributes & FILE_ATTRIBUTE_READONLY) == 0 || refused(reason, "a read-only file");
 }
 
 // A new hidden file beside the target, named after the process and a counter.
@@ -87,15 +109,16 @@ BOOL WINAPI hold_back(DWORD) {
     return TRUE;
 }
 
-bool write_and_move(const std::wstring& target, std::string_view contents) {
+bool write_and_move(const std::wstring& target, std::string_view contents, std::string& reason) {
     std::wstring temporary;
     const HANDLE file = create_temporary(folder_of(target), temporary);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    const bool written = write_all(file, contents) && FlushFileBuffers(file);
-    const bool closed = CloseHandle(file);
+    if (file == INVALID_HANDLE_VALUE) return failed(reason);
+    const bool written = (write_all(file, contents) && FlushFileBuffers(file)) || failed(reason);
+    const bool closed = CloseHandle(file) || failed(reason);
     if (!written || !closed ||
         !MoveFileExW(temporary.c_str(), target.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        if (written && closed) failed(reason);
         DeleteFileW(temporary.c_str());
         return false;
     }
@@ -104,11 +127,13 @@ bool write_and_move(const std::wstring& target, std::string_view contents) {
 
 }  // namespace
 
-bool replace_file_whole(const std::string& path, std::string_view contents) {
+bool replace_file_whole(const std::string& name, std::string_view contents, std::string& reason) {
+    reason.clear();
     std::wstring target;
-    if (!to_wide_path(path, target) || !may_replace(target)) return false;
+    if (!to_wide_path(name, target)) return refused(reason, "the name is not CP932 text");
+    if (!may_replace(target, reason)) return false;
     SetConsoleCtrlHandler(hold_back, TRUE);
-    const bool replaced = write_and_move(target, contents);
+    const bool replaced = write_and_move(target, contents, reason);
     SetConsoleCtrlHandler(hold_back, FALSE);
     // Ends the program as the console's default handler would have; exit runs what the
     // program left to be done at its end (the console's code pages are put back).
@@ -116,23 +141,31 @@ bool replace_file_whole(const std::string& path, std::string_view contents) {
     return replaced;
 }
 
-bool read_file_blocks(const std::string& path,
-                      const std::function<bool(std::string_view block)>& take) {
+bool read_file_blocks(const std::string& name,
+                      const std::function<bool(std::string_view block)>& take,
+                      std::string& reason) {
+    reason.clear();
     std::wstring wide;
-    if (!to_wide_path(path, wide)) return false;
+    if (!to_wide_path(name, wide)) return refused(reason, "the name is not CP932 text");
     // Read only, and never waiting: a folder, a device or a pipe is refused at once.
     const HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    if (file == INVALID_HANDLE_VALUE) return failed(reason);
     LARGE_INTEGER size{};
-    bool read_well = is_plain_disk_file(disk_file_attributes(file)) && GetFileSizeEx(file, &size);
-    LONGLONG left = read_well ? size.QuadPart : 0;
+    if (!is_plain_disk_file(disk_file_attributes(file))) {
+        reason = "not a plain file";
+    } else if (!GetFileSizeEx(file, &size)) {
+        failed(reason);
+    } else if (size.QuadPart == 0) {
+        reason = "an empty file";
+    }
+    LONGLONG left = reason.empty() ? size.QuadPart : 0;
     char block[4096];
     while (left > 0) {
         DWORD got = 0;
         const DWORD wanted = static_cast<DWORD>(std::min<LONGLONG>(left, sizeof block));
         if (!ReadFile(file, block, wanted, &got, nullptr)) {
-            read_well = false;
+            failed(reason);
             break;
         }
         if (got == 0) break;  // a file cut short while read ends where it ends
@@ -140,5 +173,18 @@ bool read_file_blocks(const std::string& path,
         if (!take(std::string_view(block, got))) break;
     }
     CloseHandle(file);
-    return read_well;
+    return reason.empty();
+}
+
+void report_file_problem(const std::string& name, std::string_view reason) {
+    // The name stays CP932, the console's code page while the game runs; control bytes would
+    // act on the console rather than show, so they show as '?'.
+    std::string line = "marutebo: " + name + ": ";
+    for (std::size_t at = 10; at < line.size(); ++at) {
+        if (static_cast<unsigned char>(line[at]) < 0x20 || line[at] == 0x7F) line[at] = '?';
+    }
+    line.append(reason);
+    line += '\n';  // standard error is in text mode: the C library adds the CR
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
 }

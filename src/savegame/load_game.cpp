@@ -1,6 +1,7 @@
 // Menu choice 9: a save file read back into the running game, which then goes on at the
 // menu of the loaded month with a new share price.
 #include "game/status_report.h"
+#include "savegame/file_system.h"
 #include "savegame/save_file.h"
 #include "savegame/savegame.h"
 
@@ -11,13 +12,14 @@ void load_game(console& io, random_source& random, int& funds, int& staff_total,
                int& shop_count, int& month, int& shares_held, int& share_price,
                const int& share_price_low, const int& share_price_high, std::string& store_name) {
     write_line(io, "開くファイル名を入れてください。(例 save.sav)");
-    std::string file_name;
-    const bool usable_name = read_file_name(io, file_name);
+    std::string file_name, reason;
+    const bool usable_name = read_file_name(io, file_name, reason);
     write_line(io, "ロード中");
     // A file that cannot be read whole changes nothing: the running game is worth more than
     // an empty one.
     save_lines lines;
-    if (!usable_name || !read_save_lines(file_name, lines)) {
+    if (!usable_name || !read_save_lines(file_name, lines, reason)) {
+        report_file_problem(file_name, reason);
         write_line(io, "ロードできませんでした!!");
         return;
     }

@@ -14,13 +14,13 @@ std::string format_save_file(const save_lines& lines) {
     return text;
 }
 
-bool read_save_lines(const std::string& path, save_lines& lines) {
+bool read_save_lines(const std::string& name, save_lines& lines, std::string& reason) {
     for (std::string& line : lines) line.clear();
     std::size_t lines_ended = 0;
     bool too_long = false;
     // A line may hold one byte more than a store name while its CR may still turn out to be
     // the first half of a CR LF.
-    const bool read = read_file_blocks(path, [&](std::string_view block) {
+    const bool read = read_file_blocks(name, [&](std::string_view block) {
         while (!block.empty()) {
             std::string& line = lines[lines_ended];
             const std::size_t line_end = block.find('\n');
@@ -36,17 +36,26 @@ bool read_save_lines(const std::string& path, save_lines& lines) {
             if (too_long || ++lines_ended == lines.size()) return false;
         }
         return true;
-    });
-    if (!read || too_long) return false;
+    }, reason);
+    if (!read) return false;
     if (lines_ended == lines.size()) return true;
-    // The last line may lack its line end, but not its text; a folder reads as nothing.
+    // The last line may lack its line end, but not its text.
     const std::string& last = lines[lines_ended];
-    return lines_ended + 1 == lines.size() && !last.empty() && last.size() <= longest_store_name;
+    if (too_long || last.size() > longest_store_name) {
+        reason = "a line is longer than " + std::to_string(longest_store_name) + " bytes";
+    } else if (lines_ended + 1 < lines.size() || last.empty()) {
+        reason = "fewer than ten lines";
+    }
+    return reason.empty();
 }
 
-bool read_file_name(console& io, std::string& file_name) {
-    const bool whole = read_word(io, file_name, longest_file_name);
-    return whole && file_name.find('\0') == std::string::npos;
+bool read_file_name(console& io, std::string& file_name, std::string& reason) {
+    if (!read_word(io, file_name, longest_file_name)) {
+        reason = "the name is longer than " + std::to_string(longest_file_name) + " bytes";
+    } else if (file_name.find('\0') != std::string::npos) {
+        reason = "the name holds a NUL byte";
+    }
+    return reason.empty();
 }
 
 int parse_save_number(std::string_view text) {

@@ -15,11 +15,11 @@ using save_lines = std::array<std::string, save_file_lines>;
 
 std::string format_save_file(const save_lines& lines);
 
-// The first ten lines of the file, each without its line end (LF, or CR LF). False when the
-// file cannot be opened for reading, holds fewer than ten lines (a last line without a line
-// end counts), or one of them is longer than a store name may be. Nothing past the tenth
-// line, or past a line that is too long, is read.
-bool read_save_lines(const std::string& path, save_lines& lines);
+// The first ten lines of the file, each without its line end (LF, or CR LF). False, with why
+// in reason, when the file cannot be opened for reading, holds fewer than ten lines (a last
+// line without a line end counts), or one of them is longer than a store name may be. Nothing
+// past the tenth line, or past a line that is too long, is read.
+bool read_save_lines(const std::string& name, save_lines& lines, std::string& reason);
 
 // The lenient conversion of a number line: blanks, one sign, digits gathered modulo 2^32;
 // whatever follows is ignored and no digit at all gives 0.
@@ -29,6 +29,7 @@ int parse_save_number(std::string_view text);
 // rather than cut to the name of another file.
 constexpr std::size_t longest_file_name = 4095;
 
-// Reads the file name word; false (the word read to its end all the same) when it cannot name
-// a file: it holds a NUL byte, which would end it early, or is longer than the limit.
-bool read_file_name(console& io, std::string& file_name);
+// Reads the file name word; false, with why in reason (the word read to its end all the
+// same), when it cannot name a file: it holds a NUL byte, which would end it early, or is
+// longer than the limit.
+bool read_file_name(console& io, std::string& file_name, std::string& reason);

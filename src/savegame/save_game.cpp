@@ -10,8 +10,8 @@ void save_game(console& io, const int& funds, const int& staff_total, const int&
                const int& shop_count, const int& month, const int& shares_held,
                const std::string& store_name) {
     write_line(io, "保存するファイル名を入れてください。(例 save.sav)");
-    std::string file_name;
-    const bool usable_name = read_file_name(io, file_name);
+    std::string file_name, reason;
+    const bool usable_name = read_file_name(io, file_name, reason);
     write_line(io, "セーブ中");
     // The order of the file is not that of the status report: total staff before usable,
     // capacity before debt.
@@ -25,9 +25,10 @@ void save_game(console& io, const int& funds, const int& staff_total, const int&
                               std::to_string(shop_count),
                               std::to_string(month),
                               std::to_string(shares_held)};
-    if (usable_name && replace_file_whole(file_name, format_save_file(lines))) {
+    if (usable_name && replace_file_whole(file_name, format_save_file(lines), reason)) {
         write_line(io, "セーブ完了");
-    } else {
-        write_line(io, "セーブできませんでした!!");
+        return;
     }
+    report_file_problem(file_name, reason);
+    write_line(io, "セーブできませんでした!!");
 }

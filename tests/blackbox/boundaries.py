@@ -165,6 +165,20 @@ def load_cases(game, folder, bound):
     os.unlink(fifo)
 
 
+def open_in_folder(pid, folder):
+    """The files in folder that the process holds open."""
+    held = []
+    fd_folder = f"/proc/{pid}/fd"
+    try:
+        for fd in os.listdir(fd_folder):
+            target = os.readlink(os.path.join(fd_folder, fd))
+            if target.startswith(folder + "/"):
+                held.append(target[len(folder) + 1:])
+    except OSError:
+        pass  # the process ended meanwhile
+    return held
+
+
 def signal_cases(game, folder):
     """SIGINT, SIGTERM, SIGHUP or SIGQUIT during a save: the save lands, no temporary file."""
     for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT):
@@ -178,14 +192,17 @@ def signal_cases(game, folder):
             cwd=folder)
         process.stdin.write("1\nSIG\n8 signal.sav\n".encode("cp932"))
         process.stdin.flush()
-        temporary = []
-        for _ in range(100):  # the temporary file exists while fsync is held up
+        # The new content is in a file of the game's while fsync is held up: an unnamed one
+        # (shown as "#inode (deleted)") where the system has them, a named one elsewhere.
+        temporary, game_pid = [], None
+        for _ in range(100):
             time.sleep(0.02)
-            temporary = [n for n in os.listdir(folder) if n.startswith(".marutebo-save-")]
+            children = subprocess.run(["pgrep", "-P", str(process.pid)], capture_output=True,
+                                      text=True).stdout.split()
+            game_pid = int(children[0]) if children else None
+            temporary = open_in_folder(game_pid, folder) if game_pid else []
             if temporary:
                 break
-        game_pid = int(subprocess.run(["pgrep", "-P", str(process.pid)], capture_output=True,
-                                      text=True).stdout.split()[0])
         os.kill(game_pid, number)
         process.stdin.close()
         process.wait(timeout=20)

@@ -4,11 +4,10 @@
 Usage: save_faults.py MARUTEBO
 
 1. A good save is made.
-2. The game is killed part-way through the next save (a file-size limit of 0 bytes sends
-   SIGXFSZ at the first byte written): the good save is intact and loads.
-3. The same limit with SIGXFSZ ignored makes the write fail with an error: the game says
-   "セーブできませんでした!!", keeps the good save and leaves no temporary file.
-4. A save into a folder that does not exist, or onto a folder, says so too.
+2. A file-size limit of 0 bytes, whether SIGXFSZ is at its default (which would end the
+   game) or ignored, makes the write fail: the game says "セーブできませんでした!!" and plays
+   on, keeps the good save, which still loads, and leaves no temporary file.
+3. A save into a folder that does not exist, or onto a folder, says so too.
 """
 import os
 import resource
@@ -45,22 +44,17 @@ def main():
         status, _ = play(game, folder, "1\nABC\n8 game.sav\n0\n")
         check(status == 0 and open(save, "rb").read() == GOOD_SAVE, "the good save was made")
 
-        status, output = play(game, folder, "1\nXYZ\n8 game.sav\n0\n", limit_writes=True)
-        check(status == -signal.SIGXFSZ, f"the killed save died of SIGXFSZ (status {status})")
-        check("セーブ完了" not in output, "a killed save never says it was made")
-        check(open(save, "rb").read() == GOOD_SAVE, "the good save survives a killed save")
+        for ignore_xfsz in (False, True):
+            how = "ignored" if ignore_xfsz else "at its default"
+            status, output = play(game, folder, "1\nXYZ\n8 game.sav\n0\n", limit_writes=True,
+                                  ignore_xfsz=ignore_xfsz)
+            check(status == 0 and NOT_SAVED in output and output.endswith("(ロード→9 何もしない→10)\n"),
+                  f"a write over the size limit, SIGXFSZ {how}, is refused (status {status})")
+            check(open(save, "rb").read() == GOOD_SAVE, f"the good save survives (SIGXFSZ {how})")
+            check(os.listdir(folder) == ["game.sav"], f"nothing is left: {os.listdir(folder)}")
         status, output = play(game, folder, "1\nXYZ\n9 game.sav\n0\n")
         check(status == 0 and "ロード完了!!" in output and "ABC店舗のステータス" in output
-              and "残り資金 1000 万円" in output, "the good save loads after a killed save")
-        for name in os.listdir(folder):
-            if name != "game.sav":
-                os.unlink(os.path.join(folder, name))  # what the killed process left behind
-
-        status, output = play(game, folder, "1\nXYZ\n8 game.sav\n0\n", limit_writes=True,
-                              ignore_xfsz=True)
-        check(status == 0 and NOT_SAVED in output, "a failed write is reported")
-        check(open(save, "rb").read() == GOOD_SAVE, "the good save survives a failed write")
-        check(os.listdir(folder) == ["game.sav"], f"no temporary file is left: {os.listdir(folder)}")
+              and "残り資金 1000 万円" in output, "the good save loads after the refused ones")
 
         os.mkdir(os.path.join(folder, "folder.sav"))
         for target in ("missing/game.sav", "folder.sav"):

@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -88,8 +90,8 @@ TEST_F(savegame, a_save_that_cannot_be_made_says_so_and_changes_nothing) {
 
 TEST_F(savegame, a_write_that_fails_part_way_leaves_the_old_save_whole) {
     write_file(path("save.sav"), "OLD\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n");
-    // A file-size limit makes the write fail with an error instead of a signal.
-    const auto old_handler = signal(SIGXFSZ, SIG_IGN);
+    // A file-size limit would end the game with SIGXFSZ: the save holds that signal off, so
+    // the write fails and the save is refused instead.
     rlimit old_limit{};
     getrlimit(RLIMIT_FSIZE, &old_limit);
     rlimit small_limit = old_limit;
@@ -97,7 +99,6 @@ TEST_F(savegame, a_write_that_fails_part_way_leaves_the_old_save_whole) {
     setrlimit(RLIMIT_FSIZE, &small_limit);
     const std::string output = play("1\nABC\n8 " + path("save.sav") + "\n0\n");
     setrlimit(RLIMIT_FSIZE, &old_limit);
-    signal(SIGXFSZ, old_handler);
 
     EXPECT_EQ(output, first_menu + not_saved + menu());
     EXPECT_EQ(read_file(path("save.sav")), "OLD\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n");
@@ -211,7 +212,9 @@ TEST_F(savegame, no_line_among_the_first_ten_may_be_longer_than_a_store_name) {
     for (const auto& [text, accepted] : cases) {
         write_file(path("long.sav"), text);
         save_lines lines;
-        EXPECT_EQ(read_save_lines(path("long.sav"), lines), accepted) << text.size();
+        std::string reason;
+        EXPECT_EQ(read_save_lines(path("long.sav"), lines, reason), accepted) << text.size();
+        EXPECT_EQ(reason, accepted ? "" : "a line is longer than 65536 bytes") << text.size();
     }
 }
 
@@ -263,6 +266,77 @@ TEST_F(savegame, a_read_only_save_loads) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+// The tests run under LC_ALL=C.UTF-8: names reach the disk in UTF-8.
+std::string utf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
+
+TEST_F(savegame, a_japanese_name_is_the_same_characters_on_disk_both_ways) {
+    fs::create_directory(path(utf8(u8"セーブ")));
+    write_file(path(utf8(u8"ゲーム.sav")), "GAME\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n");
+    const std::string output = play("1\nABC\n8 " + path("セーブ/日本.sav") + "\n9 " +
+                                    path("セーブ/日本.sav") + "\n9 " + path("ゲーム.sav") + "\n0\n");
+    EXPECT_EQ(read_file(path(utf8(u8"セーブ/日本.sav"))), new_abc_save);
+    EXPECT_NE(output.find(saved + menu() + load_prompt + lines({"ロード完了!!"})), std::string::npos);
+    EXPECT_NE(output.find("GAME店舗のステータス"), std::string::npos);
+    EXPECT_EQ(folder_entries(path(utf8(u8"セーブ"))), std::vector<std::string>{utf8(u8"日本.sav")});
+}
+
+TEST_F(savegame, a_refused_save_or_load_says_why_on_standard_error_alone) {
+    fs::create_directory(path("folder.sav"));
+    write_file(path("five.sav"), "XYZ\r\n1\r\n2\r\n3\r\n4\r\n");
+    write_file(path("empty.sav"), "");
+    const std::string no_form = "the name has a character that UTF-8 lacks, or is not CP932 text";
+    const std::string missing = std::strerror(ENOENT);
+    const struct {
+        std::string typed, shown;
+        std::string save_reason, load_reason;
+    } cases[] = {
+        {path("missing/x.sav"), path("missing/x.sav"), missing, missing},
+        {path("folder.sav"), path("folder.sav"), "not a plain file", "not a plain file"},
+        {path("\xa0.sav"), path("?.sav"), no_form, no_form},
+        {path("\x81"), path("?"), no_form, no_form},
+        {path("\x85\x40"), path("?"), no_form, no_form},  // a pair with no character
+        {path("five.sav"), path("five.sav"), "", "fewer than ten lines"},
+        {path("empty.sav"), path("empty.sav"), "", "an empty file"},
+        {path("\x1b[2J/x.sav"), path("?[2J/x.sav"), missing, missing},
+    };
+    for (const auto& c : cases) {
+        std::string expected_errors = "marutebo: " + c.shown + ": " + c.load_reason + "\n";
+        if (!c.save_reason.empty()) {
+            expected_errors = "marutebo: " + c.shown + ": " + c.save_reason + "\n" + expected_errors;
+        }
+        const std::string parent = c.typed.substr(0, c.typed.rfind('/'));
+        const std::string save = c.save_reason.empty() ? "" : "8 " + c.typed + "\n";
+        testing::internal::CaptureStderr();
+        const std::string output = play("1\nABC\n" + save + "9 " + c.typed + "\n0\n");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), expected_errors) << c.typed;
+        EXPECT_EQ(output, first_menu + (save.empty() ? "" : not_saved + menu()) + not_loaded + menu())
+            << c.typed;
+    }
+    EXPECT_EQ(folder_entries(folder),
+              (std::vector<std::string>{"empty.sav", "five.sav", "folder.sav"}));
+}
+
+TEST_F(savegame, a_replaced_file_keeps_its_permission_bits_but_never_set_user_id) {
+    write_file(path("tool.sav"), "old");
+    chmod(path("tool.sav").c_str(), 04755);
+    EXPECT_EQ(play("1\nABC\n8 " + path("tool.sav") + "\n0\n"), first_menu + saved + menu());
+    struct stat status {};
+    ASSERT_EQ(stat(path("tool.sav").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0755u);
+}
+
+TEST_F(savegame, every_path_that_loads_saves_too_even_the_longest) {
+    std::string deep = folder;
+    while (deep.size() + 1 + 200 + 3 <= longest_file_name) deep += "/" + std::string(200, 'd');
+    deep += "/" + std::string(longest_file_name - deep.size() - 1, 'f');
+    ASSERT_EQ(deep.size(), longest_file_name);
+    fs::create_directories(deep.substr(0, deep.rfind('/')));
+    const std::string output = play("1\nABC\n8 " + deep + "\n9 " + deep + "\n0\n");
+    EXPECT_EQ(output.substr(0, first_menu.size() + saved.size() + menu().size() + load_prompt.size()),
+              first_menu + saved + menu() + load_prompt);
+    EXPECT_EQ(read_file(deep), new_abc_save);
+}
+
 TEST(parse_save_number, reads_leniently_and_wraps_beyond_32_bits) {
     const std::pair<std::string, int> cases[] = {
         {"12abc", 12},        {" 7", 7},     {"+5", 5},    {"-0", 0},
@@ -277,11 +351,12 @@ TEST(parse_save_number, reads_leniently_and_wraps_beyond_32_bits) {
 TEST_F(savegame, lines_ending_in_lf_alone_read_like_cr_lf_and_other_crs_stay) {
     write_file(path("lf.sav"), "A\rB\n1\n2\n3\n4\n5\n6\n7\n8\n9\n");
     save_lines from_lf;
-    ASSERT_TRUE(read_save_lines(path("lf.sav"), from_lf));
+    std::string reason;
+    ASSERT_TRUE(read_save_lines(path("lf.sav"), from_lf, reason));
     EXPECT_EQ(from_lf[0], "A\rB");
     write_file(path("crlf.sav"), "A\rB\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9");
     save_lines from_crlf;
-    ASSERT_TRUE(read_save_lines(path("crlf.sav"), from_crlf));
+    ASSERT_TRUE(read_save_lines(path("crlf.sav"), from_crlf, reason));
     EXPECT_EQ(from_crlf, from_lf);
 }
 

@@ -92,11 +92,15 @@ def saves(game, scratch):
     os.mkdir(path("folder.sav"))
     for name in (b"read-only.sav", b"folder.sav", b"NUL", b"CON", b"\x81", b"ab\xffcd.sav",
                  b"missing\\game.sav"):
-        status, output, _ = game.play(b"1\nABC\n8 " + name + b"\n0\n", folder)
-        check(status == 0 and NOT_SAVED in output, f"saving to {name!r} is refused")
+        status, output, err = game.play(b"1\nABC\n8 " + name + b"\n0\n", folder)
+        check(status == 0 and NOT_SAVED in output and err.startswith(b"marutebo: " + name + b": ")
+              and err.endswith(b"\r\n") and err.count(b"\n") == 1,
+              f"saving to {name!r} is refused, and standard error says why: {err!r}")
     for name in (b"NUL", b"folder.sav", b"missing.sav", b"\x81"):
-        status, output, _ = game.play(b"1\nABC\n9 " + name + b"\n0\n", folder)
-        check(status == 0 and NOT_LOADED in output, f"loading {name!r} is refused")
+        status, output, err = game.play(b"1\nABC\n9 " + name + b"\n0\n", folder)
+        check(status == 0 and NOT_LOADED in output and err.startswith(b"marutebo: " + name + b": ")
+              and err.count(b"\n") == 1,
+              f"loading {name!r} is refused, and standard error says why: {err!r}")
     check(open(path("read-only.sav"), "rb").read() == b"kept", "the read-only file is unchanged")
     left = sorted(os.listdir(folder))
     check(left == sorted(["game.sav", "crlf.sav", japanese, "read-only.sav", "folder.sav"]),

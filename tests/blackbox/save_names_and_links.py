@@ -1,0 +1,175 @@
+#!/usr/bin/env python3
+"""File names mean what the player typed, and a save cannot be turned against its player.
+
+Usage: save_names_and_links.py MARUTEBO MARUTEBO-PLAY
+
+- A Japanese name typed through the front end is a file that the system lists with those
+  characters; in an EUC-JP locale its EUC-JP bytes, in a Shift_JIS one the typed bytes.
+- A name that has no form in the locale's set is refused, with the reason on standard error.
+- A link that another user planted in a sticky folder is followed only where the system
+  would follow it (protected_symlinks): never, so the save is refused and the linked file
+  kept; a link the player owns is still followed.
+- A game killed at a random moment while saving over and over leaves no partial temporary
+  file, and the save it leaves is whole.
+"""
+import os
+import pathlib
+import random
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
+from checks import check, finish  # noqa: E402
+from locales import make_locale  # noqa: E402
+
+NOT_SAVED = "セーブ中\nセーブできませんでした!!\n"
+SAVED = "セーブ中\nセーブ完了\n"
+NEW_SAVE = "ABC\r\n1000\r\n15\r\n5\r\n50\r\n200\r\n0\r\n1\r\n1\r\n0\r\n".encode()
+
+
+def run(command, folder, typed, env=None, user=None):
+    """Runs the command on typed bytes; gives status, standard output, standard error."""
+    def as_user():
+        if user is not None:
+            os.setgroups([])
+            os.setgid(user)
+            os.setuid(user)
+    done = subprocess.run(command, input=typed, capture_output=True, cwd=folder, timeout=30,
+                          env=dict(os.environ, **(env or {})), preexec_fn=as_user)
+    return done.returncode, done.stdout, done.stderr
+
+
+def locale_cases(game, front_end, folder):
+    status, _, err = run([front_end], folder, "1\nJ\n8\n日本.sav\n0\n".encode(),
+                         env={"LC_ALL": "C.UTF-8"})
+    check(status == 0 and os.listdir(folder) == ["日本.sav"] and err == b"",
+          f"日本.sav typed through the front end is listed as typed: {os.listdir(folder)}")
+    os.unlink(os.path.join(folder, "日本.sav"))
+
+    locpath = os.path.join(folder, "locales")
+    os.mkdir(locpath)
+    for charmap, on_disk in (("EUC-JP", "日本.sav".encode("euc-jp")),
+                             ("SHIFT_JIS", "日本.sav".encode("cp932"))):
+        name = make_locale(locpath, "ja_JP", charmap)
+        if name is None:
+            print(f"skipped: no ja_JP.{charmap} locale can be made here")
+            continue
+        saves = os.path.join(folder, "saves")
+        os.mkdir(saves)
+        status, out, err = run([game], saves, "1\nJ\n8 日本.sav\n9 日本.sav\n0\n".encode("cp932"),
+                               env={"LOCPATH": locpath, "LC_ALL": name})
+        check(status == 0 and os.listdir(saves.encode()) == [on_disk] and err == b""
+              and "ロード完了!!" in out.decode("cp932"),
+              f"in {name} the name is written and read as {on_disk!r}: "
+              f"{os.listdir(saves.encode())}")
+        os.unlink(os.path.join(saves.encode(), on_disk))
+        os.rmdir(saves)
+    subprocess.run(["rm", "-rf", locpath], check=True)
+
+    status, out, err = run([game], folder, b"1\nABC\n8 \xa0.sav\n0\n", env={"LC_ALL": "C.UTF-8"})
+    check(status == 0 and out.decode("cp932").endswith(NOT_SAVED + MENU) and os.listdir(folder) == []
+          and err == b"marutebo: ?.sav: the name has a character that UTF-8 lacks, "
+                     b"or is not CP932 text\n",
+          f"a name with A0 is refused and says why: {err!r}")
+
+
+MENU = ("何をしますか？\n(終わる→0 社員を集める→1 商品仕入れ→2 店を作る→3)\n"
+        "(借金する→4 借金返済→5 株購入→6 株売る→7 セーブ→8)\n(ロード→9 何もしない→10)\n")
+
+
+def protected_symlinks_on():
+    """Turns protected_symlinks on where this process may; gives what to put back, or None."""
+    setting = pathlib.Path("/proc/sys/fs/protected_symlinks")
+    try:
+        before = setting.read_text().strip()
+        setting.write_text("1")
+        return before
+    except OSError:
+        return None
+
+
+def link_cases(game, folder):
+    if os.geteuid() != 0:
+        print("skipped: the planted link needs root, to act as two other users")
+        return
+    before = protected_symlinks_on()
+    if before is None:
+        print("skipped: protected_symlinks cannot be turned on here")
+        return
+    try:
+        player, planter = 65534, 1  # nobody plays; daemon plants the link
+        victim = os.path.join(folder, "home")
+        os.mkdir(victim)
+        precious = os.path.join(victim, "precious.txt")
+        pathlib.Path(precious).write_bytes(b"precious\n")
+        os.chown(victim, player, player)
+        os.chown(precious, player, player)
+        shared = os.path.join(folder, "shared")
+        os.mkdir(shared)
+        os.chmod(shared, 0o1777)
+        planted = os.path.join(shared, "save.sav")
+        os.symlink(precious, planted)
+        os.lchown(planted, planter, planter)
+        status, out, err = run([game], shared, b"1\nABC\n8 save.sav\n0\n", user=player)
+        check(status == 0 and out.decode("cp932").endswith(NOT_SAVED + MENU)
+              and pathlib.Path(precious).read_bytes() == b"precious\n"
+              and err == f"marutebo: save.sav: {os.strerror(13)}\n".encode(),
+              f"a link planted by another user in a sticky folder is refused: {err!r}")
+
+        own = os.path.join(shared, "mine.sav")
+        os.symlink(precious, own)
+        os.lchown(own, player, player)
+        status, out, err = run([game], shared, b"1\nABC\n8 mine.sav\n0\n", user=player)
+        check(status == 0 and SAVED + MENU in out.decode("cp932") and os.path.islink(own)
+              and pathlib.Path(precious).read_bytes() == NEW_SAVE
+              and sorted(os.listdir(shared)) == ["mine.sav", "save.sav"],
+              "a link the player owns is followed and goes on naming the saved file")
+    finally:
+        pathlib.Path("/proc/sys/fs/protected_symlinks").write_text(before)
+
+
+def kill_cases(game, folder):
+    """Saves over and over, killed at a random moment each time. The new content has a name
+    only once it is whole and on the disk: only a kill in the instant between naming it and
+    renaming it over the save can leave it behind, whole. (A named temporary file written
+    in place was left by about one kill in two.)"""
+    rounds, kills_that_left, partial, torn = 40, 0, [], 0
+    target = os.path.join(folder, "k.sav")
+    for _ in range(rounds):
+        process = subprocess.Popen([game], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL, cwd=folder)
+        process.stdin.write(b"1\nABC\n" + b"8 k.sav\n" * 100)
+        process.stdin.flush()
+        time.sleep(random.uniform(0.0, 0.1))  # 100 saves take about 0.1 s
+        process.kill()
+        process.wait()
+        process.stdin.close()
+        left = [os.path.join(folder, n) for n in os.listdir(folder) if n != "k.sav"]
+        kills_that_left += 1 if left else 0
+        partial += [n for n in left if pathlib.Path(n).read_bytes() != NEW_SAVE]
+        for name in left:
+            os.unlink(name)
+        if os.path.exists(target) and pathlib.Path(target).read_bytes() != NEW_SAVE:
+            torn += 1
+    check(partial == [] and kills_that_left <= rounds // 10 and torn == 0
+          and os.path.exists(target),
+          f"{rounds} games killed mid-save: {kills_that_left} left a whole temporary file, "
+          f"none a partial one ({partial}), no save torn ({torn})")
+    os.unlink(target)
+
+
+def main():
+    game, front_end = (os.path.abspath(path) for path in sys.argv[1:3])
+    with tempfile.TemporaryDirectory() as folder:
+        os.chmod(folder, 0o755)  # other users must reach the folders inside
+        for cases in (locale_cases, link_cases, kill_cases):
+            work = os.path.join(folder, cases.__name__)
+            os.mkdir(work)
+            cases(game, front_end, work) if cases is locale_cases else cases(game, work)
+    return finish()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
