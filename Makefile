@@ -15,6 +15,7 @@ FUZZ_SECONDS ?= 60
 # Only the game and the front end, quietly: the build's output is shown when it fails.
 play:
 	@scripts/install-deps play
+	@[ -x $(PLAY_BUILD)/marutebo-play ] || echo "ビルドしています (building the game: a minute or so the first time)"
 	@mkdir -p $(PLAY_BUILD)
 	@{ cmake -S . -B $(PLAY_BUILD) -DCMAKE_BUILD_TYPE=Release -DMARUTEBO_TESTS=OFF && \
 	   cmake --build $(PLAY_BUILD) -j $(JOBS) --target marutebo marutebo-play; } \

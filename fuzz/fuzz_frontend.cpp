@@ -1,6 +1,8 @@
 // The front end's conversion driven both ways by arbitrary bytes, split into arbitrary reads.
 // What reaches the terminal must be valid UTF-8 with no control byte but LF and TAB, and how
-// the bytes were split must never change the result.
+// the bytes were split must never change the result. The same bytes are typed as keys into
+// the line editor on a terminal of arbitrary width: it never fails, its line is always valid
+// text of the set, and the lines it sends are too.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,7 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include <clocale>
+#include <cwchar>
+
 #include "frontend/convert.h"
+#include "frontend/line_editor.h"
 
 namespace {
 
@@ -71,7 +77,57 @@ bool is_valid_utf8_without_controls(std::string_view text) {
     return true;
 }
 
+// Each glyph one whole printable character of its width; the cursor inside the line.
+bool is_valid_line(const line_editor& editor) {
+    if (editor.cursor > editor.line.size()) return false;
+    for (const glyph& g : editor.line) {
+        std::mbstate_t state{};
+        wchar_t character = 0;
+        if (std::mbrtowc(&character, g.bytes.data(), g.bytes.size(), &state) != g.bytes.size() ||
+            ::wcwidth(character) != g.width || g.width < 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool is_valid_text(std::string_view text) {
+    std::mbstate_t state{};
+    while (!text.empty()) {
+        wchar_t character = 0;
+        const std::size_t length = std::mbrtowc(&character, text.data(), text.size(), &state);
+        if (length == 0 || length > text.size() || ::wcwidth(character) < 0) return false;
+        text.remove_prefix(length);
+    }
+    return true;
+}
+
+void edit_in_pieces(std::string_view keys, unsigned seed) {
+    line_editor editor;
+    editor.columns = 1 + static_cast<int>(seed % 100);
+    std::string screen = show_line(editor, static_cast<int>(seed / 100 % 100));
+    std::vector<std::string> entered;
+    std::size_t at = 0;
+    for (std::size_t piece : pieces_of(keys.size(), seed)) {
+        take_keys(editor, keys.substr(at, piece), screen, entered);
+        at += piece;
+        if (!is_valid_line(editor)) abort();
+        if (piece % 3 == 0) resize_line(editor, 1 + static_cast<int>(piece * seed % 200));
+        if (piece == 7) drop_pending_key(editor);
+    }
+    for (const std::string& line : entered) {
+        if (!is_valid_text(line)) abort();
+    }
+    screen += hide_line(editor);
+    static_cast<void>(column_after(0, screen, editor.columns));
+}
+
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) abort();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static converters c = [] {
@@ -87,5 +143,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         abort();
     }
     if (!is_valid_utf8_without_controls(whole.shown)) abort();
+    edit_in_pieces(bytes, data[0]);
     return 0;
 }

@@ -104,7 +104,7 @@ void notice_missing_character(std::string_view character, std::string& notices) 
     }
     char number[16];
     std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(code));
-    notices += "marutebo-play: 「";
+    notices += "marutebo: 「";
     notices += character;
     notices += "」(";
     notices += number;
@@ -160,16 +160,15 @@ std::size_t convert_or_question_mark(iconv_t converter, std::string_view bytes, 
     return bytes.size() - in_left;
 }
 
-// Text made here in UTF-8, for the terminal: as it is, or in the terminal's own set.
-void show_in_terminal_set(const converters& c, const std::string& utf8, std::string& out) {
+}  // namespace
+
+void show_front_end_text(const converters& c, std::string_view utf8, std::string& out) {
     if (c.utf8_to_terminal == none) {
         out += utf8;
     } else {
         convert_or_question_mark(c.utf8_to_terminal, utf8, true, true, out);
     }
 }
-
-}  // namespace
 
 bool open_converters(const char* terminal_set, converters& c) {
     const std::string_view set = terminal_set;
@@ -197,7 +196,7 @@ void show_game_bytes(converters& c, std::string_view bytes, bool at_end, std::st
     const std::string waiting = std::move(c.game_pending) + std::string(bytes);
     std::string utf8;
     c.game_pending = waiting.substr(cp932_to_utf8(c, waiting, at_end, utf8));
-    show_in_terminal_set(c, utf8, shown);
+    show_front_end_text(c, utf8, shown);
 }
 
 void send_typed_bytes(converters& c, std::string_view bytes, bool at_end, std::string& sent,
@@ -214,5 +213,5 @@ void send_typed_bytes(converters& c, std::string_view bytes, bool at_end, std::s
     }
     std::string notes;
     c.typed_pending += typed.substr(utf8_to_cp932(c, typed, at_end, sent, notes));
-    show_in_terminal_set(c, notes, notices);
+    show_front_end_text(c, notes, notices);
 }

@@ -28,6 +28,10 @@ void close_converters(converters& c);
 // a lead byte left waiting is shown too.
 void show_game_bytes(converters& c, std::string_view bytes, bool at_end, std::string& shown);
 
+// Text of the front end's own (UTF-8) for the terminal: as it is, or in the terminal's set,
+// with '?' for what that set lacks.
+void show_front_end_text(const converters& c, std::string_view utf8, std::string& out);
+
 // What the player typed, for the game in CP932. Undecodable bytes and characters that CP932
 // lacks are sent as '?'; for each of the latter one line naming it is added to notices.
 void send_typed_bytes(converters& c, std::string_view bytes, bool at_end, std::string& sent,

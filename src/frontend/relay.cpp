@@ -1,5 +1,6 @@
-// The filter: set up, one poll loop that moves bytes each way through the converters, then
-// restore the terminal and end the way the game did.
+// The filter: set up, one poll loop that moves bytes each way through the converters (and,
+// on a terminal, through the line editor), then restore the terminal and end the way the
+// game did.
 #include "frontend/relay.h"
 
 #include <fcntl.h>
@@ -13,31 +14,34 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
+#include "frontend/line_editor.h"
 #include "frontend/terminal.h"
 
 extern char** environ;
 
 namespace {
 
-int cannot_start(const std::string& game) {
-    std::fprintf(stderr, "marutebo-play: %s を起動できません (cannot start it): %s\n",
-                 game.c_str(), std::strerror(errno));
-    return 127;
-}
-
 // Typed bytes waiting for the game are read no further ahead than this, so memory stays
 // small however much input waits.
 constexpr std::size_t most_waiting_for_game = 1 << 16;
 
+// How long the rest of an escape sequence may take before Escape counts as pressed alone,
+// and how often a job in the background looks whether it is in the foreground again.
+constexpr int escape_wait_ms = 50;
+constexpr int background_look_ms = 100;
+
+// Writes everything, unless a signal that ends the front end comes meanwhile: a blocked
+// output never keeps it from ending.
 bool write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
+    while (!bytes.empty() && ending_signal() == 0) {
         const ssize_t written = write(fd, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) return false;
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
-    return true;
+    return bytes.empty();
 }
 
 // Starts the game on two pipes: game_in is what the front end writes to, game_out what it
@@ -80,96 +84,183 @@ pid_t start_game(const std::string& game, const sigset_t& original_mask, int& ga
     return pid;
 }
 
-// Moves bytes until the game closes its output. Typed bytes are converted and queued for the
-// game as they come; the game's bytes are converted and shown as they come.
-void move_bytes(converters& c, terminal_state& terminal, int& game_in, int game_out) {
-    std::string for_game, shown, notices;
-    bool typing = true;  // the player's input has not ended
+// Everything the loop moves and remembers.
+struct relay {
+    converters& c;
+    int game_in = -1;
+    int game_out = -1;
+    bool typing = true;          // the player's input has not ended
+    std::string for_game{};      // converted, waiting for the game to take it
+    bool editing = false;        // standard input is a terminal: the front end edits lines
+    terminal_state terminal{};
+    line_editor editor{};
+    int output_column = 0;       // where the game's output left the cursor
+};
+
+// Typed bytes for the game, converted; the notices of characters CP932 lacks go to standard
+// error.
+void send_to_game(relay& r, std::string_view typed, bool at_end) {
+    std::string notices;
+    send_typed_bytes(r.c, typed, at_end, r.for_game, notices);
+    write_all(STDERR_FILENO, notices);
+}
+
+// Keeps the terminal's modes and the line in step with where the job is: raw and drawn in the
+// foreground, the modes put back and nothing read in the background or while stopped.
+void follow_the_job(relay& r) {
+    if (stop_requested()) {
+        leave_raw_mode(r.terminal);
+        r.editor.shown = false;  // the shell writes below it; it is drawn anew on return
+        stop_now();
+        r.output_column = 0;
+    }
+    if (!r.editing) return;
+    const bool foreground = in_foreground();
+    if (foreground && !r.terminal.raw && enter_raw_mode(r.terminal)) {
+        resize_line(r.editor, terminal_columns());
+        write_all(STDOUT_FILENO, show_line(r.editor, r.output_column));
+    } else if (!foreground && r.terminal.raw) {
+        leave_raw_mode(r.terminal);
+        r.editor.shown = false;
+    }
+    if (window_resized() && r.terminal.raw) {
+        resize_line(r.editor, terminal_columns());
+        std::string screen = hide_line(r.editor);
+        screen += show_line(r.editor, r.output_column);
+        write_all(STDOUT_FILENO, screen);
+    }
+}
+
+// The game's bytes, converted; on a terminal the line being typed is moved below them.
+bool show_game_output(relay& r, std::string_view bytes, bool ended) {
+    std::string shown;
+    show_game_bytes(r.c, bytes, ended, shown);
+    if (!r.editing) return write_all(STDOUT_FILENO, shown);
+    r.output_column = column_after(r.output_column, shown, r.editor.columns);
+    if (!r.terminal.raw) return write_all(STDOUT_FILENO, shown);
+    std::string screen = hide_line(r.editor);
+    screen += shown;
+    if (!ended) screen += show_line(r.editor, r.output_column);
+    return write_all(STDOUT_FILENO, screen);
+}
+
+void take_typed_bytes(relay& r, std::string_view bytes) {
+    const bool at_end = bytes.empty();
+    if (!r.editing) {
+        r.typing = !at_end;
+        send_to_game(r, bytes, at_end);
+        return;
+    }
+    std::string screen;
+    std::vector<std::string> entered;
+    take_keys(r.editor, bytes, screen, entered);
+    write_all(STDOUT_FILENO, screen);
+    for (std::string& line : entered) {
+        line += '\n';
+        send_to_game(r, line, false);
+        r.output_column = 0;
+    }
+    r.typing = !at_end && !r.editor.input_ended;
+}
+
+// Moves bytes until the game closes its output or a signal ends the front end.
+void move_bytes(relay& r) {
     char buffer[1 << 16];
-    for (;;) {
-        if (continued_since_last_asked() && terminal.changed) edit_lines_by_character(terminal);
-        if (!typing && for_game.empty() && game_in >= 0) {
-            close(game_in);  // the game sees the end of its input
-            game_in = -1;
+    while (ending_signal() == 0) {
+        follow_the_job(r);
+        if (!r.typing && r.for_game.empty() && r.game_in >= 0) {
+            close(r.game_in);  // the game sees the end of its input
+            r.game_in = -1;
         }
-        pollfd watched[3] = {{game_out, POLLIN, 0},
-                             {typing && for_game.size() < most_waiting_for_game ? STDIN_FILENO
-                                                                                  : -1,
-                              POLLIN, 0},
-                             {!for_game.empty() ? game_in : -1, POLLOUT, 0}};
-        if (poll(watched, 3, -1) < 0) {
-            if (errno == EINTR) continue;
-            return;
+        // The terminal is read only by a job in the foreground, which may change its modes.
+        const bool may_read = r.typing && r.for_game.size() < most_waiting_for_game &&
+                              (!r.editing || r.terminal.raw);
+        pollfd watched[4] = {{r.game_out, POLLIN, 0},
+                             {may_read ? STDIN_FILENO : -1, POLLIN, 0},
+                             {!r.for_game.empty() ? r.game_in : -1, POLLOUT, 0},
+                             {signal_wakeup(), POLLIN, 0}};
+        int timeout = -1;
+        if (r.editing && key_pending(r.editor)) timeout = escape_wait_ms;
+        if (r.editing && !r.terminal.raw && r.typing) timeout = background_look_ms;
+        const int ready = poll(watched, 4, timeout);
+        if (ready < 0 && errno != EINTR) return;
+        if (ready == 0 && key_pending(r.editor)) drop_pending_key(r.editor);
+        if (ready <= 0) continue;
+        if (watched[3].revents != 0) {
+            while (read(signal_wakeup(), buffer, sizeof buffer) > 0) {
+            }
         }
         if (watched[0].revents != 0) {
-            const ssize_t got = read(game_out, buffer, sizeof buffer);
+            const ssize_t got = read(r.game_out, buffer, sizeof buffer);
             if (got < 0 && errno == EINTR) continue;
             const bool ended = got <= 0;
-            shown.clear();
-            show_game_bytes(c, std::string_view(buffer, ended ? 0 : static_cast<std::size_t>(got)),
-                            ended, shown);
-            if (!write_all(STDOUT_FILENO, shown) || ended) return;
+            const std::string_view bytes(buffer, ended ? 0 : static_cast<std::size_t>(got));
+            if (!show_game_output(r, bytes, ended) || ended) return;
         }
         if (watched[1].revents != 0) {
             const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
             if (got < 0 && errno == EINTR) continue;
-            typing = got > 0;  // a read error ends the input as its end does
-            notices.clear();
-            send_typed_bytes(c, std::string_view(buffer, typing ? static_cast<std::size_t>(got) : 0),
-                             !typing, for_game, notices);
-            write_all(STDERR_FILENO, notices);
+            // A read error ends the input as its end does.
+            take_typed_bytes(r, std::string_view(buffer, got > 0 ? static_cast<std::size_t>(got) : 0));
         }
         if (watched[2].revents != 0) {
-            const ssize_t written = write(game_in, for_game.data(), for_game.size());
+            const ssize_t written = write(r.game_in, r.for_game.data(), r.for_game.size());
             if (written > 0) {
-                for_game.erase(0, static_cast<std::size_t>(written));
+                r.for_game.erase(0, static_cast<std::size_t>(written));
             } else if (written < 0 && errno != EAGAIN && errno != EINTR) {
-                for_game.clear();  // the game reads no more: what it did not take is dropped
-                typing = false;
+                r.for_game.clear();  // the game reads no more: what it did not take is dropped
+                r.typing = false;
             }
         }
     }
 }
 
+// Ends the front end by the signal, as the game ended or as it was asked to end.
+int end_by_signal(int signal_number) {
+    signal(signal_number, SIG_DFL);
+    sigset_t just_that;
+    sigemptyset(&just_that);
+    sigaddset(&just_that, signal_number);
+    sigprocmask(SIG_UNBLOCK, &just_that, nullptr);
+    raise(signal_number);
+    return 128 + signal_number;  // a signal that cannot end a process (SIGSTOP cannot be here)
+}
+
 }  // namespace
 
-int relay_game(const std::string& game, bool terminal_is_utf8, converters& c) {
+int relay_game(const std::string& game, converters& c) {
     // The signals wait until the game's number is known, so that every one is passed on.
     sigset_t ending, original_mask;
     sigemptyset(&ending);
-    for (int signal_number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) sigaddset(&ending, signal_number);
+    for (int signal_number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP}) {
+        sigaddset(&ending, signal_number);
+    }
     sigprocmask(SIG_BLOCK, &ending, &original_mask);
-    int game_in = -1, game_out = -1;
-    const pid_t pid = start_game(game, original_mask, game_in, game_out);
-    if (pid < 0) return cannot_start(game);
+    relay r{c};
+    const pid_t pid = start_game(game, original_mask, r.game_in, r.game_out);
+    if (pid < 0) {
+        std::fprintf(stderr, "%s: %s を起動できません (cannot start it): %s\n",
+                     program_invocation_short_name, game.c_str(), std::strerror(errno));
+        return 127;
+    }
     signal(SIGPIPE, SIG_IGN);  // a game gone is seen as a failed write, not a death
-    pass_signals_to(pid);
+    catch_signals(pid);
     sigprocmask(SIG_SETMASK, &original_mask, nullptr);
 
-    terminal_state terminal;
-    if (terminal_is_utf8 && isatty(STDIN_FILENO)) edit_lines_by_character(terminal);
-    move_bytes(c, terminal, game_in, game_out);
-    close(game_out);  // a game still writing ends by SIGPIPE, as it would in any pipeline
-    if (game_in >= 0) close(game_in);
+    r.editing = isatty(STDIN_FILENO) != 0;
+    move_bytes(r);
+    // What was typed and never sent leaves the screen with the front end: the screen shows
+    // what the game got.
+    if (r.terminal.raw) write_all(STDOUT_FILENO, hide_line(r.editor));
+    leave_raw_mode(r.terminal);
+    close(r.game_out);  // a game still writing ends by SIGPIPE, as it would in any pipeline
+    if (r.game_in >= 0) close(r.game_in);
 
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    restore_terminal(terminal);
-    if (WIFSIGNALED(status)) {  // end as the game ended, so a shell shows 130 after Ctrl-C
-        const int signal_number = WTERMSIG(status);
-        signal(signal_number, SIG_DFL);
-        sigset_t just_that;
-        sigemptyset(&just_that);
-        sigaddset(&just_that, signal_number);
-        sigprocmask(SIG_UNBLOCK, &just_that, nullptr);
-        raise(signal_number);
-        return 128 + signal_number;  // a signal that cannot end a process (SIGSTOP cannot be here)
-    }
+    if (ending_signal() != 0) return end_by_signal(ending_signal());
+    // End as the game ended, so a shell shows 130 after Ctrl-C.
+    if (WIFSIGNALED(status)) return end_by_signal(WTERMSIG(status));
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
-}
-
-int play_directly(const std::string& game) {
-    execl(game.c_str(), game.c_str(), static_cast<char*>(nullptr));
-    return cannot_start(game);
 }

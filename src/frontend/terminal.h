@@ -1,25 +1,43 @@
 // What the front end changes about the terminal and the process while the game runs, and
-// puts back in one place on every way out.
+// puts back in one place on every way out and around every stop.
 #pragma once
 
 #include <signal.h>
 #include <termios.h>
 
+#include <string>
+
 struct terminal_state {
-    bool changed = false;        // IUTF8 was turned on and must be put back
-    termios saved{};
+    bool raw = false;   // keys come one by one, unechoed, and pastes are bracketed
+    termios saved{};    // the modes to put back, read afresh each time raw mode is entered
 };
 
-// On a UTF-8 terminal, line editing by character: one Backspace removes one character.
-void edit_lines_by_character(terminal_state& terminal);
+// True when this process's group owns the terminal on standard input: only then may it read
+// the terminal or change its modes (in the background either would stop it).
+bool in_foreground();
 
-// Puts the terminal back exactly as it was; harmless when nothing was changed.
-void restore_terminal(const terminal_state& terminal);
+// Keys one by one, not echoed, signals from the keyboard kept (Ctrl-C, Ctrl-\, Ctrl-Z), and
+// bracketed paste on. False when the terminal refuses.
+bool enter_raw_mode(terminal_state& terminal);
+
+// Puts the modes back exactly as they were when raw mode was entered, and paste off;
+// harmless when raw mode is not on.
+void leave_raw_mode(terminal_state& terminal);
+
+// The terminal's width in columns (80 when it does not say).
+int terminal_columns();
 
 // The signals that end a game (SIGINT, SIGQUIT, SIGTERM, SIGHUP) are passed on to the game,
 // which ends by them; the front end then ends by the same one. Ignored ones stay ignored.
-void pass_signals_to(pid_t game);
+// Those signals, Ctrl-Z (SIGTSTP), SIGCONT and a change of the window's size each make the
+// descriptor that signal_wakeup gives readable, so the poll loop wakes for them.
+void catch_signals(pid_t game);
+int signal_wakeup();
 
-// True once after the process was continued (fg after Ctrl-Z): the shell may have reset the
-// terminal meanwhile.
-bool continued_since_last_asked();
+// What the signals asked for since last asked: each is then forgotten, but the ending signal.
+int ending_signal();          // 0 while none came
+bool stop_requested();        // Ctrl-Z
+bool window_resized();
+
+// Stops the front end as Ctrl-Z would have, and returns once it is continued.
+void stop_now();

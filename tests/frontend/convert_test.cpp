@@ -55,7 +55,7 @@ TEST(send_typed_bytes, encodes_cp932_exactly_and_names_what_it_lacks) {
     std::string sent, notices;
     send_typed_bytes(terminal.c, "～㈱①髙Ⅲ￥\\~ 丸😀\xff\xc3[\n", true, sent, notices);
     EXPECT_EQ(sent, "\x81\x60\x87\x8a\x87\x40\xfb\xfc\x87\x56\x81\x8f\x5c\x7e \x8a\xdb???[\n");
-    EXPECT_EQ(notices, "marutebo-play: 「😀」(U+1F600) は CP932 にないため ? として送りました "
+    EXPECT_EQ(notices, "marutebo: 「😀」(U+1F600) は CP932 にないため ? として送りました "
                        "(not in CP932; sent as ?)\n");
 }
 

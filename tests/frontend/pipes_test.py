@@ -16,6 +16,7 @@ import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
 from checks import check, finish  # noqa: E402
+from locales import make_locale  # noqa: E402
 
 UTF8 = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
 
@@ -29,10 +30,10 @@ def main():
     play = os.path.abspath(sys.argv[1])
 
     ran = run([play, "--help"])
-    check(ran.returncode == 0 and "Usage: marutebo-play" in ran.stdout.decode()
+    check(ran.returncode == 0 and "Usage: marutebo" in ran.stdout.decode()
           and "使い方" in ran.stdout.decode() and ran.stderr == b"", "--help: usage, status 0")
     ran = run([play, "--version"])
-    check(ran.returncode == 0 and ran.stdout == b"marutebo-play (marutebo) 1.3.1\n",
+    check(ran.returncode == 0 and ran.stdout == b"marutebo 1.3.1 (terminal front end)\n",
           "--version")
     for wrong in (["-x"], ["--help", "extra"], ["game.sav"]):
         ran = run([play, *wrong])
@@ -41,7 +42,7 @@ def main():
 
     ran = run([play], "1\nA😀B\n0\n".encode())
     check(ran.returncode == 0 and "A?B店舗この名前ではじめます。" in ran.stdout.decode()
-          and ran.stderr.decode() == "marutebo-play: 「😀」(U+1F600) は CP932 にないため ? "
+          and ran.stderr.decode() == "marutebo: 「😀」(U+1F600) は CP932 にないため ? "
           "として送りました (not in CP932; sent as ?)\n",
           f"an emoji becomes ? with a notice ({ran.stderr.decode()!r})")
 
@@ -77,6 +78,43 @@ def main():
         process.send_signal(number)
         status = process.wait(timeout=10)
         check(status == -number, f"{signal.Signals(number).name} ends it by that signal ({status})")
+
+    # Output that nobody reads blocks the front end's writes: a signal still ends it, and the
+    # game first (yes abc | marutebo | sleep 1000).
+    for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+        endless = subprocess.Popen(["yes", "abc"], stdout=subprocess.PIPE)
+        reader, writer = os.pipe()
+        process = subprocess.Popen([play], stdin=endless.stdout, stdout=writer,
+                                   stderr=subprocess.DEVNULL, env=UTF8)
+        os.close(writer)
+        time.sleep(1)  # the pipe to nobody fills up
+        process.send_signal(number)
+        started = time.monotonic()
+        try:
+            status = process.wait(timeout=2)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            status = process.wait()
+        seconds = time.monotonic() - started
+        game_left = subprocess.run(["pgrep", "-P", str(process.pid)], capture_output=True).stdout
+        endless.kill()
+        endless.wait()
+        endless.stdout.close()
+        os.close(reader)
+        check(status == -number and seconds < 2 and game_left == b"",
+              f"{signal.Signals(number).name} ends it while its output is blocked "
+              f"({status}, {seconds:.2f} s)")
+
+    # --help speaks the locale's character set.
+    with tempfile.TemporaryDirectory() as locpath:
+        for charmap, codec in (("EUC-JP", "euc-jp"), ("SHIFT_JIS", "cp932")):
+            name = make_locale(locpath, "ja_JP", charmap)
+            if name is None:
+                print(f"skipped: no ja_JP.{charmap} locale can be made here")
+                continue
+            ran = run([play, "--help"], env=dict(os.environ, LOCPATH=locpath, LC_ALL=name))
+            check(ran.returncode == 0 and "使い方: marutebo".encode(codec) in ran.stdout,
+                  f"--help is written in {charmap}")
 
     # The end of the typed input is the end of the game's input.
     ran = run([play], "1\n丸亀屋\n".encode())

@@ -3,9 +3,10 @@
 
 Usage: tmux_test.py FRONT_END
 
-Each story types into marutebo-play as a player would, on a C.UTF-8 terminal unless it says
+Each story types into the front end as a player would, on a C.UTF-8 terminal unless it says
 otherwise, and checks the screen, the save file's exact bytes, the exit status and that the
-terminal's settings (stty -a) are the same after the game as before it.
+terminal's settings (stty -a) are the same after the game as before it. The editing table
+checks the line on the screen just before Enter against what the game got.
 """
 import os
 import pathlib
@@ -27,6 +28,24 @@ def tmux(*words):
 
 def screen():
     return tmux("capture-pane", "-p", "-t", SESSION).stdout
+
+
+def last_line():
+    """The last line on the screen that holds anything, its wrapped rows joined."""
+    rows = tmux("capture-pane", "-p", "-J", "-t", SESSION).stdout.rstrip("\n").split("\n")
+    return next((row.rstrip() for row in reversed(rows) if row.strip()), "")
+
+
+def settle():
+    """Waits until the screen stops changing: the front end has drawn what it was sent."""
+    before, still = None, 0
+    for _ in range(100):
+        now = tmux("capture-pane", "-p", "-J", "-t", SESSION).stdout
+        still = still + 1 if now == before else 0
+        if still == 3:
+            return
+        before = now
+        time.sleep(0.03)
 
 
 def wait_for(text, seconds=10):
@@ -116,7 +135,139 @@ def main():
     return finish()
 
 
+# Each row: the keys typed at the store name's prompt (text, or tmux key names), the line the
+# screen shows before Enter, and the name the game got. Typed text goes in with -l.
+EDITING = [
+    (["丸亀屋本店", "BSpace", "BSpace", "支店"], "丸亀屋支店", "丸亀屋支店"),
+    (["あいう", "BSpace", "え"], "あいえ", "あいえ"),
+    (["丸亀屋本店", "C-u", "ABC"], "ABC", "ABC"),
+    (["XYZ 丸亀屋", "C-w", "C-w", "店"], "店", "店"),
+    (["丸屋", "Left", "亀", "Right", "Right"], "丸亀屋", "丸亀屋"),
+    (["亀屋", "Home", "丸", "End", "店"], "丸亀屋店", "丸亀屋店"),
+    (["丸亀屋", "Left", "Left", "Delete"], "丸屋", "丸屋"),
+    (["丸亀屋", "C-a", "C-d", "C-e", "X"], "亀屋X", "亀屋X"),
+    (["丸亀屋", "Left", "Left", "C-k", "大"], "丸大", "丸大"),
+    (["AB", "Left", "F5", "PPage", "M-x", "C"], "ACB", "ACB"),  # keys that do nothing here
+    (["店" * 70, "BSpace", "BSpace", "A"], "店" * 68 + "A", "店" * 68 + "A"),  # 2 rows
+]
+
+
+def press(key):
+    plain = key in ("BSpace", "Left", "Right", "Home", "End", "Delete", "F5", "PPage", "Up",
+                    "Down") or key.startswith("C-") or key.startswith("M-")
+    if plain:
+        keys(key)
+    else:
+        tmux("send-keys", "-t", SESSION, "-l", key)
+    settle()
+
+
+def editing_table(folder, play):
+    for typed, on_screen, got in EDITING:
+        run, ok = start_to_name(folder, play)
+        for key in typed:
+            press(key)
+        seen = last_line()
+        keys("Enter")
+        ok = ok and wait_for("店舗この名前ではじめます。")
+        ok = save_and_quit(run) and ok
+        check(ok and seen == on_screen and run.save_file() == got.encode("cp932"),
+              f"{' '.join(typed)[:40]}: the screen shows {seen[:40]!r} and the game got "
+              f"{run.save_file().decode('cp932', 'replace')[:40]!r}")
+
+
+def purchase_and_history(folder, play):
+    # At the purchase: 1, Home, 2, End, Enter buys 21; Up then recalls the lines sent.
+    run, ok = start_to_name(folder, play)
+    type_line("ABC")
+    ok = ok and wait_for("何もしない→10")
+    type_line("x")
+    ok = ok and wait_for("正しい入力では、ありません!!")
+    keys("Up")
+    settle()
+    recalled = last_line()
+    keys("Enter")
+    ok = ok and wait_for("(ロード→9 何もしない→10)")
+    settle()
+    twice = screen().count("正しい入力では、ありません!!") == 2
+    type_line("2")
+    ok = ok and wait_for("何個購入しますか")
+    for key in ("1", "Home", "2", "End"):
+        press(key)
+    keys("Enter")
+    ok = ok and wait_for("21 個購入しました。")
+    keys("C-c")
+    status, same = run.ending()
+    check(ok and recalled == "x" and twice and same,
+          f"Up recalls x ({recalled!r}); 1 Home 2 End buys 21; stty unchanged")
+
+
+def paste_and_resize(folder, play):
+    # A pasted block is typed text, sent line by line.
+    run, ok = start_to_name(folder, play)
+    tmux("set-buffer", "丸亀\n8\nsave.sav\n")
+    tmux("paste-buffer", "-p", "-t", SESSION)
+    ok = ok and wait_for("セーブ完了")
+    type_line("0")
+    status, same = run.ending()
+    check(ok and status == 0 and same and run.save_file() == "丸亀".encode("cp932"),
+          f"a pasted block of three lines names the store, saves and is saved ({run.save_file()!r})")
+
+    # A line wider than the window wraps and edits right when the window narrows meanwhile.
+    run, ok = start_to_name(folder, play)
+    press("あ" * 40)
+    tmux("resize-window", "-t", SESSION, "-x", "50")
+    settle()
+    for key in ("BSpace", "Home", "い", "End", "う"):
+        press(key)
+    seen = last_line()
+    keys("Enter")
+    tmux("resize-window", "-t", SESSION, "-x", "120")  # wide again, so no text wraps
+    ok = ok and wait_for("店舗この名前ではじめます。")
+    ok = save_and_quit(run) and ok
+    wanted = "い" + "あ" * 39 + "う"
+    check(ok and seen == wanted and run.save_file() == wanted.encode("cp932"),
+          f"a wrapped line edited after a resize shows and sends the same ({seen!r})")
+
+
+def stop_and_go_on(folder, play):
+    # Ctrl-Z puts the terminal back; after bg and fg (which sends no SIGCONT) editing still works.
+    for name in ("status", "before", "stopped", "after"):
+        if os.path.exists(os.path.join(folder, name)):
+            os.unlink(os.path.join(folder, name))
+    type_line("clear; stty -a > before")
+    type_line(f"env LANG=C.UTF-8 LC_ALL=C.UTF-8 {shlex.quote(play)}")
+    ok = wait_for("ゲームを始めますか?(y→1/n→2)")
+    type_line("1")
+    ok = ok and wait_for("はじめる店の名前を入力してください")
+    press("丸亀")
+    keys("C-z")
+    ok = ok and wait_for("Stopped")
+    type_line("stty -a > stopped; bg")
+    time.sleep(0.5)
+    type_line("fg")
+    time.sleep(0.5)
+    for key in ("BSpace", "X"):
+        press(key)
+    seen = last_line()
+    keys("Enter")
+    ok = ok and wait_for("丸X店舗この名前ではじめます。")
+    type_line("0")
+    time.sleep(0.5)
+    type_line("stty -a > after")
+    time.sleep(0.5)
+    before = open(os.path.join(folder, "before")).read()
+    same = all(open(os.path.join(folder, n)).read() == before for n in ("stopped", "after"))
+    check(ok and seen == "丸X" and same,
+          f"Ctrl-Z, bg, fg: stty as before while stopped and after; editing goes on ({seen!r})")
+
+
 def stories(folder, play):
+    editing_table(folder, play)
+    purchase_and_history(folder, play)
+    paste_and_resize(folder, play)
+    stop_and_go_on(folder, play)
+
     # One Backspace removes one whole character, on the screen and for the game.
     run, ok = start_to_name(folder, play)
     tmux("send-keys", "-t", SESSION, "-l", "丸亀屋")

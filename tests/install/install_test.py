@@ -3,10 +3,11 @@
 
 Usage: install_test.py BUILD_DIR [--sanitized]
 
-Both installs must hold the game and its front end under games/, the manual pages in English
-and Japanese (each formats without a warning, and man, whatis and apropos find them), the
-players' README, the changelog and the copyright file; the installed front end must play from
-a script. The package must pass lintian --pedantic with no error and no warning, depend on no
+Both installs must hold the front end as games/marutebo, the command players type, and the
+CP932 game as a private program of the package (lib/games/marutebo/marutebo, on no PATH), the
+manual pages in English and Japanese (each formats without a warning, and man, whatis and
+apropos find them), the players' README, the changelog and the copyright file; the installed
+command must be the front end and play from a script. The package must pass lintian --pedantic with no error and no warning, depend on no
 luit, and carry none of the tags a packager fixes by hand (hardening, .comment). With
 --sanitized (a sanitized build, which ships nothing and builds without the hardening flags)
 lintian is not asked.
@@ -15,6 +16,7 @@ import gzip
 import glob
 import os
 import pathlib
+import re
 import subprocess
 import sys
 import tempfile
@@ -23,9 +25,8 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
 from checks import check, finish  # noqa: E402
 
 GOODBYE = "マルテボVer1.3.1\n\n" + "-" * 38 + "\nゲームを始めますか?(y→1/n→2)\nでは終了します。\n"
-FILES = ["games/marutebo", "games/marutebo-play",
-         "share/man/man6/marutebo.6.gz", "share/man/man6/marutebo-play.6.gz",
-         "share/man/ja/man6/marutebo.6.gz", "share/man/ja/man6/marutebo-play.6.gz",
+FILES = ["games/marutebo", "lib/games/marutebo/marutebo",
+         "share/man/man6/marutebo.6.gz", "share/man/ja/man6/marutebo.6.gz",
          "share/doc/marutebo/README.gz", "share/doc/marutebo/changelog.gz",
          "share/doc/marutebo/copyright"]
 # Informational tags that the build is meant to have fixed.
@@ -51,9 +52,9 @@ def check_pages(prefix, how):
     check(english.returncode == 0 and english.stderr == ""
           and "shop management game" in english.stdout,
           f"{how}: LANG=C man 6 marutebo shows the English page, no warning {english.stderr!r}")
-    front = run(["man", "6", "marutebo-play"], env=plain)
-    check(front.returncode == 0 and "Print the version and exit" in front.stdout,
-          f"{how}: man 6 marutebo-play shows the same page")
+    text = re.sub(".\b", "", english.stdout)  # bold and underline as overstrikes
+    check("LINE EDITING" in text and "/usr/lib/games/marutebo/marutebo" in text,
+          f"{how}: the page tells the editing keys and where the CP932 game is")
     japanese = run(["man", "-L", "ja_JP.UTF-8", "6", "marutebo"],
                    env=dict(plain, LANG="C.UTF-8", LC_ALL="C.UTF-8"))
     check(japanese.returncode == 0 and "店舗経営ゲーム" in japanese.stdout,
@@ -72,10 +73,20 @@ def check_pages(prefix, how):
 def check_installed(prefix, how):
     for name in FILES:
         check(os.path.isfile(os.path.join(prefix, name)), f"{how}: {name} is installed")
-    play = subprocess.run([os.path.join(prefix, "games/marutebo-play")], input=b"2\n",
-                          capture_output=True, env=dict(os.environ, LANG="C.UTF-8"), timeout=30)
+    check(sorted(os.listdir(os.path.join(prefix, "games"))) == ["marutebo"],
+          f"{how}: one command on PATH, the game is not: {os.listdir(os.path.join(prefix, 'games'))}")
+    command = os.path.join(prefix, "games/marutebo")
+    version = run([command, "--version"])
+    check(version.returncode == 0 and version.stdout == "marutebo 1.3.1 (terminal front end)\n",
+          f"{how}: marutebo --version names the front end: {version.stdout!r}")
+    play = subprocess.run([command], input=b"2\n", capture_output=True,
+                          env=dict(os.environ, LANG="C.UTF-8"), timeout=30)
     check(play.returncode == 0 and play.stdout.decode("utf-8") == GOODBYE,
-          f"{how}: the installed game plays through its front end")
+          f"{how}: the installed command plays the game in UTF-8")
+    game = subprocess.run([os.path.join(prefix, "lib/games/marutebo/marutebo")], input=b"2\n",
+                          capture_output=True, timeout=30)
+    check(game.returncode == 0 and game.stdout == GOODBYE.encode("cp932"),
+          f"{how}: the private game speaks CP932")
     check_pages(prefix, how)
 
 

@@ -1,0 +1,344 @@
+// The line editor: keys decoded byte by byte (control keys, escape sequences, characters of
+// the locale's set through mbrtowc), edits on a line of glyphs, and the drawing of that line
+// on a terminal whose lines wrap.
+#include "frontend/line_editor.h"
+
+#include <cwchar>
+#include <string>
+
+namespace {
+
+// Longer than any line a player types: a paste beyond it is cut, and the screen shows the cut.
+constexpr std::size_t longest_line = 65536;
+constexpr std::size_t most_history = 200;
+constexpr std::size_t longest_escape_sequence = 32;
+
+constexpr char escape = 0x1B;
+
+std::size_t byte_count(const glyph_line& line) {
+    std::size_t count = 0;
+    for (const glyph& g : line) count += g.bytes.size();
+    return count;
+}
+
+// ---- Edits ----
+
+void insert_glyph(line_editor& e, glyph g) {
+    if (byte_count(e.line) + g.bytes.size() > longest_line) return;
+    e.line.insert(e.line.begin() + static_cast<std::ptrdiff_t>(e.cursor), std::move(g));
+    ++e.cursor;
+}
+
+void erase_glyphs(line_editor& e, std::size_t from, std::size_t to) {
+    e.line.erase(e.line.begin() + static_cast<std::ptrdiff_t>(from),
+                 e.line.begin() + static_cast<std::ptrdiff_t>(to));
+    e.cursor = from;
+}
+
+bool is_blank(const glyph& g) { return g.bytes == " " || g.bytes == "\t"; }
+
+// Ctrl-W: the blanks before the cursor, then the word before them. A word ends at a
+// half-width blank only, as the game reads words.
+void erase_word_before(line_editor& e) {
+    std::size_t from = e.cursor;
+    while (from > 0 && is_blank(e.line[from - 1])) --from;
+    while (from > 0 && !is_blank(e.line[from - 1])) --from;
+    erase_glyphs(e, from, e.cursor);
+}
+
+void recall(line_editor& e, std::size_t at) {
+    if (e.history_at == e.history.size()) e.draft = e.line;
+    e.history_at = at;
+    e.line = at == e.history.size() ? e.draft : e.history[at];
+    e.cursor = e.line.size();
+}
+
+// ---- Drawing ----
+
+struct place {
+    int row = 0;
+    int column = 0;
+};
+
+// Where the cursor stands after the first count glyphs, drawn from the start column. A wide
+// character that does not fit on a row goes whole to the next, as terminals draw it; a row
+// filled to its last column moves the cursor to the start of the next.
+place place_after(const line_editor& e, std::size_t count) {
+    place at{0, e.start_column};
+    for (std::size_t i = 0; i < count; ++i) {
+        const int width = e.line[i].width;
+        if (at.column + width > e.columns) at = {at.row + 1, 0};
+        at.column += width;
+    }
+    if (at.column >= e.columns) at = {at.row + 1, 0};
+    return at;
+}
+
+void move_up(std::string& screen, int rows) {
+    if (rows > 0) screen += "\x1b[" + std::to_string(rows) + "A";
+}
+
+void move_to_column(std::string& screen, int column) {
+    screen += '\r';
+    if (column > 0) screen += "\x1b[" + std::to_string(column) + "C";
+}
+
+std::string redraw(line_editor& e) {
+    const int start = e.start_column;
+    std::string screen = hide_line(e);  // first: drawing it again starts where it stood
+    screen += show_line(e, start);
+    return screen;
+}
+
+// Enter: the line stays on the screen as it was sent, and the next is drawn below it.
+void enter_line(line_editor& e, std::string& screen, std::vector<std::string>& entered) {
+    e.cursor = e.line.size();
+    screen += redraw(e);
+    const place end = place_after(e, e.line.size());
+    const bool filled_to_the_edge = end.column == 0 && end.row > 0;
+    if (!filled_to_the_edge) screen += "\r\n";
+    entered.push_back(line_text(e.line));
+    if (!e.line.empty() && (e.history.empty() || line_text(e.history.back()) != entered.back())) {
+        if (e.history.size() == most_history) e.history.erase(e.history.begin());
+        e.history.push_back(e.line);
+    }
+    e.line.clear();
+    e.draft.clear();
+    e.cursor = 0;
+    e.history_at = e.history.size();
+    e.shown = false;
+    e.start_column = 0;
+}
+
+// ---- Keys ----
+
+// The keys of escape sequences: CSI (ESC [ parameters final) and SS3 (ESC O final).
+void do_sequence_key(line_editor& e, std::string_view parameters, char final) {
+    if (final == '~') {
+        if (parameters == "200") e.pasting = true;
+        if (parameters == "201") e.pasting = false;
+        if (parameters == "3" && e.cursor < e.line.size()) erase_glyphs(e, e.cursor, e.cursor + 1);
+        if (parameters == "1" || parameters == "7") e.cursor = 0;
+        if (parameters == "4" || parameters == "8") e.cursor = e.line.size();
+        return;
+    }
+    if (final == 'D' && e.cursor > 0) --e.cursor;
+    if (final == 'C' && e.cursor < e.line.size()) ++e.cursor;
+    if (final == 'H') e.cursor = 0;
+    if (final == 'F') e.cursor = e.line.size();
+    if (final == 'A' && e.history_at > 0) recall(e, e.history_at - 1);
+    if (final == 'B' && e.history_at < e.history.size()) recall(e, e.history_at + 1);
+}
+
+// A control byte outside a paste.
+void do_control_key(line_editor& e, char key, std::string& screen,
+                    std::vector<std::string>& entered) {
+    switch (key) {
+        case '\r':
+        case '\n':
+            enter_line(e, screen, entered);
+            break;
+        case 0x7F:  // Backspace
+        case 0x08:  // Ctrl-H
+            if (e.cursor > 0) erase_glyphs(e, e.cursor - 1, e.cursor);
+            break;
+        case 0x04:  // Ctrl-D: the end of input on an empty line
+            if (e.line.empty()) {
+                e.input_ended = true;
+            } else if (e.cursor < e.line.size()) {
+                erase_glyphs(e, e.cursor, e.cursor + 1);
+            }
+            break;
+        case 0x15: erase_glyphs(e, 0, e.cursor); break;                    // Ctrl-U
+        case 0x0B: erase_glyphs(e, e.cursor, e.line.size()); break;        // Ctrl-K
+        case 0x17: erase_word_before(e); break;                            // Ctrl-W
+        case 0x01: e.cursor = 0; break;                                    // Ctrl-A
+        case 0x05: e.cursor = e.line.size(); break;                        // Ctrl-E
+        case 0x02: do_sequence_key(e, "", 'D'); break;                     // Ctrl-B
+        case 0x06: do_sequence_key(e, "", 'C'); break;                     // Ctrl-F
+        case 0x10: do_sequence_key(e, "", 'A'); break;                     // Ctrl-P
+        case 0x0E: do_sequence_key(e, "", 'B'); break;                     // Ctrl-N
+        default: break;  // any other control key does nothing
+    }
+}
+
+// How many bytes the escape sequence at the start of bytes takes: 0 when more are needed.
+// The parameters and final byte of a whole CSI or SS3 sequence are given back; final stays 0
+// for one that means no key here (Alt and a key, a malformed one): it is dropped whole.
+std::size_t escape_sequence_length(std::string_view bytes, std::string_view& parameters,
+                                   char& final, bool& too_long) {
+    if (bytes.size() < 2) return 0;
+    if (bytes[1] == escape) return 1;            // Escape alone, then another key
+    if (bytes[1] != '[' && bytes[1] != 'O') return 2;  // Alt and a key: nothing here
+    if (bytes[1] == 'O') {
+        if (bytes.size() < 3) return 0;
+        final = bytes[2];
+        return 3;
+    }
+    for (std::size_t at = 2; at < bytes.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(bytes[at]);
+        if (byte >= 0x40 && byte <= 0x7E) {
+            parameters = bytes.substr(2, at - 2);
+            final = static_cast<char>(byte);
+            return at + 1;
+        }
+        if (byte < 0x20 || byte > 0x3F) return at;  // malformed: dropped up to here
+        if (at + 1 >= longest_escape_sequence) {
+            too_long = true;  // the rest is dropped as it comes, never kept
+            return at + 1;
+        }
+    }
+    return 0;
+}
+
+// The character at the start of bytes in the locale's set: its length, 0 when more bytes are
+// needed; bytes that start no character, and characters that cannot be shown, are dropped.
+std::size_t take_character(line_editor& e, std::string_view bytes) {
+    std::mbstate_t state{};
+    wchar_t character = 0;
+    const std::size_t length = std::mbrtowc(&character, bytes.data(), bytes.size(), &state);
+    if (length == static_cast<std::size_t>(-2)) return 0;
+    if (length == static_cast<std::size_t>(-1) || length == 0) return 1;
+    const int width = ::wcwidth(character);
+    if (width >= 0) insert_glyph(e, glyph{std::string(bytes.substr(0, length)), width});
+    return length;
+}
+
+bool is_control(char byte) {
+    return static_cast<unsigned char>(byte) < 0x20 || byte == 0x7F;
+}
+
+// One key or character from the start of bytes; gives the bytes used, 0 when it is not yet
+// whole.
+std::size_t take_one_key(line_editor& e, std::string_view bytes, std::string& screen,
+                         std::vector<std::string>& entered) {
+    if (e.dropping_sequence) {
+        // The rest of an overlong sequence: its parameters, then its final byte.
+        const auto byte = static_cast<unsigned char>(bytes[0]);
+        if (byte >= 0x20 && byte <= 0x3F) return 1;
+        e.dropping_sequence = false;
+        return byte >= 0x40 && byte <= 0x7E ? 1 : take_one_key(e, bytes, screen, entered);
+    }
+    if (bytes[0] == escape) {
+        std::string_view parameters;
+        char final = 0;
+        const std::size_t length =
+            escape_sequence_length(bytes, parameters, final, e.dropping_sequence);
+        // Inside a paste only its end counts: the rest of a pasted sequence is dropped.
+        const bool paste_end = final == '~' && parameters == "201";
+        if (final != 0 && (!e.pasting || paste_end)) do_sequence_key(e, parameters, final);
+        return length;
+    }
+    if (!is_control(bytes[0])) return take_character(e, bytes);
+    // Pasted text is text: its line ends send its lines, other control bytes are dropped.
+    if (!e.pasting || bytes[0] == '\r' || bytes[0] == '\n') {
+        do_control_key(e, bytes[0], screen, entered);
+    }
+    // CR LF, as pasted from some files, is one line end.
+    if (bytes[0] == '\r' && bytes.size() > 1 && bytes[1] == '\n') return 2;
+    return 1;
+}
+
+}  // namespace
+
+void take_keys(line_editor& e, std::string_view bytes, std::string& screen,
+               std::vector<std::string>& entered) {
+    const std::string waiting = std::move(e.pending) + std::string(bytes);
+    e.pending.clear();
+    std::string_view left = waiting;
+    // The line as last drawn: it is drawn again only when a key changed it.
+    std::string drawn = line_text(e.line);
+    std::size_t drawn_cursor = e.cursor;
+    while (!left.empty() && !e.input_ended) {
+        const std::size_t entered_before = entered.size();
+        const std::size_t used = take_one_key(e, left, screen, entered);
+        if (used == 0) {
+            e.pending = std::string(left);
+            break;
+        }
+        if (entered.size() != entered_before) {
+            drawn.clear();  // Enter left the new, empty line where the cursor is
+            drawn_cursor = 0;
+        }
+        left.remove_prefix(used);
+    }
+    if (!e.input_ended && (e.cursor != drawn_cursor || line_text(e.line) != drawn)) {
+        screen += redraw(e);
+    }
+}
+
+bool key_pending(const line_editor& editor) { return !editor.pending.empty(); }
+
+void drop_pending_key(line_editor& editor) {
+    // Escape alone, or the start of a sequence that never ended: nothing to do.
+    editor.pending.clear();
+}
+
+void resize_line(line_editor& e, int columns) {
+    e.columns = columns > 0 ? columns : 80;
+    e.start_column %= e.columns;
+    // Terminals wrap a line that was already shown anew for the new width.
+    if (e.shown) e.cursor_row = place_after(e, e.cursor).row;
+}
+
+std::string hide_line(line_editor& e) {
+    std::string screen;
+    if (!e.shown) return screen;
+    move_up(screen, e.cursor_row);
+    move_to_column(screen, e.start_column);
+    screen += "\x1b[J";  // clears from there to the end of the screen
+    e.shown = false;
+    e.cursor_row = 0;
+    return screen;
+}
+
+std::string show_line(line_editor& e, int start_column) {
+    std::string screen;
+    e.start_column = e.columns > 0 ? start_column % e.columns : 0;
+    e.shown = true;
+    e.cursor_row = 0;
+    if (e.line.empty()) return screen;
+    screen += line_text(e.line);
+    place end = place_after(e, e.line.size());
+    // A row filled to its last column leaves the terminal's cursor there, waiting to wrap:
+    // a line end takes it to the next row, where the count has it.
+    if (end.column == 0 && end.row > 0) screen += "\r\n";
+    const place cursor = place_after(e, e.cursor);
+    if (cursor.row != end.row || cursor.column != end.column) {
+        move_up(screen, end.row - cursor.row);
+        move_to_column(screen, cursor.column);
+    }
+    e.cursor_row = cursor.row;
+    return screen;
+}
+
+int column_after(int column, std::string_view text, int columns) {
+    std::mbstate_t state{};
+    while (!text.empty()) {
+        wchar_t character = 0;
+        std::size_t length = std::mbrtowc(&character, text.data(), text.size(), &state);
+        if (length == static_cast<std::size_t>(-1) || length == static_cast<std::size_t>(-2)) {
+            state = std::mbstate_t{};
+            length = 1;
+            character = L'?';
+        }
+        if (length == 0) length = 1;
+        text.remove_prefix(length);
+        if (character == L'\n') {
+            column = 0;
+            continue;
+        }
+        const int width = character == L'\t' ? 8 - column % 8 : ::wcwidth(character);
+        if (width <= 0) continue;
+        if (column + width > columns && column > 0) column = 0;
+        column += width;
+        if (column >= columns) column = 0;
+    }
+    return column;
+}
+
+std::string line_text(const glyph_line& line) {
+    std::string text;
+    for (const glyph& g : line) text += g.bytes;
+    return text;
+}

@@ -1,0 +1,64 @@
+// The line the player is typing, edited by the front end itself, in the terminal's character
+// set: keys in, the bytes that draw the line out, and whole lines for the game. Nothing here
+// reads or writes a file; the relay moves the bytes. The screen always shows exactly what
+// Enter will send.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One character as the terminal's set spells it, and the columns it takes (wcwidth: two for
+// a wide character, none for a combining mark).
+struct glyph {
+    std::string bytes;
+    int width = 0;
+};
+using glyph_line = std::vector<glyph>;
+
+struct line_editor {
+    glyph_line line;                   // what Enter will send
+    std::size_t cursor = 0;            // the glyph the cursor stands on (line.size(): at the end)
+    std::vector<glyph_line> history;   // the lines sent in this game, oldest first
+    std::size_t history_at = 0;        // the line of history shown (history.size(): the draft)
+    glyph_line draft;                  // the line being typed before Up was pressed
+    std::string pending;               // a key or character whose bytes are still arriving
+    bool pasting = false;              // inside a bracketed paste
+    bool dropping_sequence = false;    // inside an escape sequence too long to be a key
+    bool input_ended = false;          // Ctrl-D on an empty line
+    // Where the line is on the screen.
+    bool shown = false;                // drawn, with the terminal's cursor on it
+    int columns = 80;                  // the terminal's width
+    int start_column = 0;              // the column of its first character on its first row
+    int cursor_row = 0;                // the row of the terminal's cursor, from the line's first
+};
+
+// Takes typed bytes: edits the line and, for each Enter, gives the line (without its line end)
+// in entered. screen gets what redraws the line as it now is, each entered line left on the
+// screen above. Escape sequences of keys that do nothing here are dropped whole.
+void take_keys(line_editor& editor, std::string_view bytes, std::string& screen,
+               std::vector<std::string>& entered);
+
+// True while the bytes of an escape sequence have begun to arrive; when no more come soon, the
+// player pressed Escape alone, and drop_pending_key forgets it.
+bool key_pending(const line_editor& editor);
+void drop_pending_key(line_editor& editor);
+
+// The terminal's width changed: the line shown is taken to be wrapped anew for it, as
+// terminals do, and the next drawing follows the new width.
+void resize_line(line_editor& editor, int columns);
+
+// Erases the line from the screen, leaving the cursor where its first character stood.
+std::string hide_line(line_editor& editor);
+
+// Draws the line from start_column, the cursor on its place.
+std::string show_line(line_editor& editor, int start_column);
+
+// The column where the cursor stands after text is written from column, on a terminal of
+// that many columns (wide characters that do not fit wrap whole, a tab goes to the next
+// multiple of 8, a line feed goes back to 0).
+int column_after(int column, std::string_view text, int columns);
+
+// The line's bytes in the terminal's set.
+std::string line_text(const glyph_line& line);

@@ -1,0 +1,114 @@
+#!/usr/bin/env python3
+"""The front end on a terminal of another character set: EUC-JP and Shift_JIS locales, made
+for the test, on a pseudo-terminal driven byte by byte.
+
+Usage: pty_test.py FRONT_END
+
+In each set: Backspace removes one whole character (丸亀屋, Backspace, 本 gives the game 丸亀本),
+and a loaded store name that holds terminal commands (ESC [2J, an OSC 52 clipboard write)
+reaches the terminal in caret notation, never as ESC.
+"""
+import fcntl
+import os
+import pathlib
+import select
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
+from checks import check, finish  # noqa: E402
+from locales import make_locale  # noqa: E402
+
+HOSTILE_NAME = b"\x1b[2J\x1b]52;c;cHduZWQ=\x07\x1b[31m"
+HOSTILE_SHOWN = "^[[2J^[]52;c;cHduZWQ=^G^[[31m"
+NUMBERS = b"\r\n1000\r\n15\r\n5\r\n50\r\n200\r\n0\r\n1\r\n1\r\n0\r\n"
+# The front end's own sequences: line drawing and bracketed paste. Nothing else may carry ESC.
+OWN = (b"\x1b[J", b"\x1b[?2004h", b"\x1b[?2004l")
+
+
+class terminal:
+    """The front end on a pseudo-terminal that is its controlling terminal."""
+
+    def __init__(self, play, folder, env):
+        self.master, slave = os.openpty()
+        self.process = subprocess.Popen(
+            [play], stdin=slave, stdout=slave, stderr=slave, cwd=folder, env=env,
+            start_new_session=True,
+            preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
+        os.close(slave)
+        self.seen = b""
+
+    def wait_for(self, text, seconds=10):
+        deadline = time.monotonic() + seconds
+        while text not in self.seen and time.monotonic() < deadline:
+            ready, _, _ = select.select([self.master], [], [], 0.1)
+            if ready:
+                try:
+                    self.seen += os.read(self.master, 65536)
+                except OSError:
+                    break
+        return text in self.seen
+
+    def type(self, data):
+        os.write(self.master, data)
+        time.sleep(0.1)
+
+    def end(self):
+        status = self.process.wait(timeout=10)
+        self.wait_for(b"\0", 0.3)  # whatever is left
+        os.close(self.master)
+        return status
+
+
+def stray_escapes(output):
+    for own in OWN:
+        output = output.replace(own, b"")
+    for movement in (b"A", b"C"):  # cursor up and right, with a count
+        parts = output.split(b"\x1b[")
+        output = parts[0] + b"".join(
+            part.lstrip(b"0123456789")[1:] if part.lstrip(b"0123456789")[:1] == movement
+            else b"\x1b[" + part for part in parts[1:])
+    return output.count(b"\x1b")
+
+
+def main():
+    play = os.path.abspath(sys.argv[1])
+    with tempfile.TemporaryDirectory() as folder:
+        locpath = os.path.join(folder, "locales")
+        os.mkdir(locpath)
+        with open(os.path.join(folder, "hostile.sav"), "wb") as save:
+            save.write(HOSTILE_NAME + NUMBERS)
+        for charmap, codec in (("EUC-JP", "euc-jp"), ("SHIFT_JIS", "cp932")):
+            locale = make_locale(locpath, "ja_JP", charmap)
+            if locale is None:
+                print(f"skipped: no ja_JP.{charmap} locale can be made here")
+                continue
+            env = dict(os.environ, LOCPATH=locpath, LC_ALL=locale, TERM="xterm")
+            run = terminal(play, folder, env)
+            ok = run.wait_for("ゲームを始めますか".encode(codec))
+            run.type(b"1\r")
+            ok = ok and run.wait_for("はじめる店の名前を入力してください".encode(codec))
+            run.type("丸亀屋".encode(codec))
+            run.type(b"\x7f")
+            run.type("本\r".encode(codec))
+            ok = ok and run.wait_for("店舗この名前ではじめます。".encode(codec))
+            run.type(b"8 save.sav\r")
+            ok = ok and run.wait_for("セーブ完了".encode(codec))
+            run.type(b"9 hostile.sav\r")
+            ok = ok and run.wait_for((HOSTILE_SHOWN + "店舗のステータス").encode(codec))
+            run.type(b"0\r")
+            status = run.end()
+            saved = open(os.path.join(folder, "save.sav"), "rb").read().split(b"\r\n")[0]
+            check(ok and status == 0 and saved == "丸亀本".encode("cp932"),
+                  f"{charmap}: 丸亀屋, Backspace, 本 gives the game 丸亀本 ({saved!r})")
+            check(ok and stray_escapes(run.seen) == 0,
+                  f"{charmap}: a loaded name's ESC [2J and OSC 52 show in caret notation, "
+                  f"no ESC of theirs reaches the terminal ({stray_escapes(run.seen)})")
+    return finish()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
