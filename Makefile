@@ -28,9 +28,12 @@ build:
 	    -DMARUTEBO_WINDOWS_BUILD=$(CURDIR)/$(WINDOWS_BUILD)
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The sanitizer build is the Clang build: every test runs with GCC (above) and with Clang.
 build-asan:
 	@scripts/install-deps build
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DMARUTEBO_SANITIZE=ON
+	@scripts/install-deps clang
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	    -DCMAKE_BUILD_TYPE=Debug -DMARUTEBO_SANITIZE=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 # Static: the exe runs with no DLL beside it. The zip holds it, the README and the licence.
@@ -41,8 +44,8 @@ windows:
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 	cd $(WINDOWS_BUILD) && cpack -G ZIP
 
-# The plain build's tests (the Windows build's under wine among them), a short fuzzing run,
-# then every test again under the sanitizers. Everything the tests use is installed before
+# The plain build's tests with GCC (the Windows build's under wine among them), a short
+# fuzzing run, then every test again built by Clang under the sanitizers. Everything the tests use is installed before
 # the first build configures them.
 test:
 	@scripts/install-deps test

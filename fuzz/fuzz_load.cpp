@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "game/game_state.h"
+#include "foundation/game_state.h"
 #include "savegame/savegame.h"
 #include "scratch_folder.h"
 
@@ -22,8 +22,8 @@ bool load_into(game_state& game, const std::string& file_name) {
     load_game(io, random, game.funds, game.staff_total, game.staff_usable, game.goods, game.debt,
               game.warehouse_capacity, game.shop_count, game.month, game.shares_held,
               game.share_price, game.share_price_low, game.share_price_high, game.store_name);
-    // This build and the game's messages share one character set, so the literal matches.
-    return out.str().find("ロード完了!!") != std::string::npos;
+    // The game's messages are CP932, as this literal is.
+    return out.str().find("ロード完了!!"_cp932) != std::string::npos;
 }
 
 bool same_record(const game_state& a, const game_state& b) {

@@ -2,9 +2,9 @@
 // the fields it works on by reference and gives carried_out (the month ends) or refused.
 #pragma once
 
-#include "game/console.h"
-#include "game/game_state.h"
-#include "game/random_source.h"
+#include "foundation/console.h"
+#include "foundation/game_state.h"
+#include "foundation/random_source.h"
 
 action_result recruit_staff(console& io, random_source& random, int& staff_total,
                             int& staff_usable, int& funds);

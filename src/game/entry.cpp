@@ -2,29 +2,29 @@
 // most one game.
 #include "game/entry.h"
 
-#include "game/console.h"
+#include "foundation/console.h"
 #include "game/month_loop.h"
 
 namespace {
 
 void ask_to_start(console& io, random_source& random) {
-    write_line(io, "マルテボVer1.3.1");
+    write_line(io, "マルテボVer1.3.1"_cp932);
     write_line(io);
     write_line(io, "--------------------------------------");
-    write_line(io, "ゲームを始めますか?(y→1/n→2)");
+    write_line(io, "ゲームを始めますか?(y→1/n→2)"_cp932);
     for (;;) {
-        const int answer = ask_number(io, {"もう一度入力してください!!(y→1/n→2)"});
+        const int answer = ask_number(io, {"もう一度入力してください!!(y→1/n→2)"_cp932});
         if (answer == 1) {
             run_game(io, random);
             return;
         }
         if (answer == 2) {
-            write_line(io, "では終了します。");
+            write_line(io, "では終了します。"_cp932);
             return;
         }
         // The question itself is not repeated, and the rest of the line stays to be read.
-        write_line(io, "正しい入力では、ありません!!");
-        write_line(io, "もう一度入力してください!!(y→1/n→2)");
+        write_line(io, "正しい入力では、ありません!!"_cp932);
+        write_line(io, "もう一度入力してください!!(y→1/n→2)"_cp932);
     }
 }
 

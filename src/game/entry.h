@@ -4,7 +4,7 @@
 #include <istream>
 #include <ostream>
 
-#include "game/random_source.h"
+#include "foundation/random_source.h"
 
 // Plays the whole program on the given streams and clock; returns the exit status: 0, or 1
 // when a line could not be written.

@@ -3,18 +3,18 @@
 #include "game/month_loop.h"
 
 #include "actions/actions.h"
-#include "game/game_state.h"
-#include "game/status_report.h"
+#include "foundation/game_state.h"
+#include "foundation/status_report.h"
 #include "savegame/savegame.h"
 #include "settlement/settlement.h"
 
 namespace {
 
-constexpr const char* menu_lines[] = {
-    "何をしますか？",
-    "(終わる→0 社員を集める→1 商品仕入れ→2 店を作る→3)",
-    "(借金する→4 借金返済→5 株購入→6 株売る→7 セーブ→8)",
-    "(ロード→9 何もしない→10)",
+const char* const menu_lines[] = {
+    "何をしますか？"_cp932,
+    "(終わる→0 社員を集める→1 商品仕入れ→2 店を作る→3)"_cp932,
+    "(借金する→4 借金返済→5 株購入→6 株売る→7 セーブ→8)"_cp932,
+    "(ロード→9 何もしない→10)"_cp932,
 };
 
 enum class month_end { settle, quit };
@@ -42,7 +42,7 @@ void read_store_name(console& io, std::string& store_name) {
 month_end choose_actions(console& io, random_source& random, game_state& game) {
     for (;;) {
         show_menu(io);
-        const int choice = ask_number(io, {"もう一度入力してください!!", "", menu_lines[0],
+        const int choice = ask_number(io, {"もう一度入力してください!!"_cp932, "", menu_lines[0],
                                            menu_lines[1], menu_lines[2], menu_lines[3]});
         action_result result = refused;
         switch (choice) {
@@ -84,8 +84,8 @@ month_end choose_actions(console& io, random_source& random, game_state& game) {
         case 10:
             return month_end::settle;
         default:
-            write_line(io, "正しい入力では、ありません!!");
-            write_line(io, "もう一度入力してください!!");
+            write_line(io, "正しい入力では、ありません!!"_cp932);
+            write_line(io, "もう一度入力してください!!"_cp932);
             write_line(io);
             break;
         }
@@ -96,17 +96,17 @@ month_end choose_actions(console& io, random_source& random, game_state& game) {
 }  // namespace
 
 void run_game(console& io, random_source& random) {
-    write_line(io, "それではゲーム本編開始します。");
+    write_line(io, "それではゲーム本編開始します。"_cp932);
     game_state game;
-    write_line(io, "はじめる店の名前を入力してください");
+    write_line(io, "はじめる店の名前を入力してください"_cp932);
     read_store_name(io, game.store_name);
-    write_line(io, game.store_name, "店舗", "この名前ではじめます。");
+    write_line(io, game.store_name, "店舗"_cp932, "この名前ではじめます。"_cp932);
 
     for (;;) {
         roll_share_price(random, game.share_price, game.share_price_low, game.share_price_high);
         show_status(io, game.store_name, game.month, game.funds, game.staff_usable,
                     game.staff_total, game.goods, game.warehouse_capacity, game.shop_count,
-                    game.debt, game.shares_held, game.share_price, "月");
+                    game.debt, game.shares_held, game.share_price, "月"_cp932);
         if (choose_actions(io, random, game) == month_end::quit) return;
         if (settle_month(io, random, game.funds, game.goods, game.month, game.staff_total,
                          game.debt) == game_over) {

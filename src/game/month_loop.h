@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "game/console.h"
-#include "game/random_source.h"
+#include "foundation/console.h"
+#include "foundation/random_source.h"
 
 // Plays one game; returns when the player chooses 0 or a settlement ends the game.
 void run_game(console& io, random_source& random);

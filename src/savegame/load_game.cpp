@@ -1,7 +1,7 @@
 // Menu choice 9: a save file read back into the running game, which then goes on at the
 // menu of the loaded month with a new share price.
-#include "game/status_report.h"
-#include "savegame/file_system.h"
+#include "foundation/status_report.h"
+#include "platform/file_system.h"
 #include "savegame/save_file.h"
 #include "savegame/savegame.h"
 
@@ -11,16 +11,16 @@ void load_game(console& io, random_source& random, int& funds, int& staff_total,
                int& staff_usable, int& goods, int& debt, int& warehouse_capacity,
                int& shop_count, int& month, int& shares_held, int& share_price,
                const int& share_price_low, const int& share_price_high, std::string& store_name) {
-    write_line(io, "開くファイル名を入れてください。(例 save.sav)");
+    write_line(io, "開くファイル名を入れてください。(例 save.sav)"_cp932);
     std::string file_name, reason;
     const bool usable_name = read_file_name(io, file_name, reason);
-    write_line(io, "ロード中");
+    write_line(io, "ロード中"_cp932);
     // A file that cannot be read whole changes nothing: the running game is worth more than
     // an empty one.
     save_lines lines;
     if (!usable_name || !read_save_lines(file_name, lines, reason)) {
         report_file_problem(file_name, reason);
-        write_line(io, "ロードできませんでした!!");
+        write_line(io, "ロードできませんでした!!"_cp932);
         return;
     }
     // Values are taken as they are, however odd: hand-edited saves rely on it.
@@ -34,9 +34,9 @@ void load_game(console& io, random_source& random, int& funds, int& staff_total,
     shop_count = parse_save_number(lines[7]);
     month = parse_save_number(lines[8]);
     shares_held = parse_save_number(lines[9]);
-    write_line(io, "ロード完了!!");
+    write_line(io, "ロード完了!!"_cp932);
 
     roll_share_price(random, share_price, share_price_low, share_price_high);
     show_status(io, store_name, month, funds, staff_usable, staff_total, goods,
-                warehouse_capacity, shop_count, debt, shares_held, share_price, "月のステータス");
+                warehouse_capacity, shop_count, debt, shares_held, share_price, "月のステータス"_cp932);
 }

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "savegame/file_system.h"
+#include "platform/file_system.h"
 
 std::string format_save_file(const save_lines& lines) {
     std::string text;

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "game/console.h"
-#include "game/game_state.h"
+#include "foundation/console.h"
+#include "foundation/game_state.h"
 
 constexpr int save_file_lines = 10;
 using save_lines = std::array<std::string, save_file_lines>;

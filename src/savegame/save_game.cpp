@@ -1,5 +1,5 @@
 // Menu choice 8: the running game written to a file that the player names.
-#include "savegame/file_system.h"
+#include "platform/file_system.h"
 #include "savegame/save_file.h"
 #include "savegame/savegame.h"
 
@@ -9,10 +9,10 @@ void save_game(console& io, const int& funds, const int& staff_total, const int&
                const int& goods, const int& debt, const int& warehouse_capacity,
                const int& shop_count, const int& month, const int& shares_held,
                const std::string& store_name) {
-    write_line(io, "保存するファイル名を入れてください。(例 save.sav)");
+    write_line(io, "保存するファイル名を入れてください。(例 save.sav)"_cp932);
     std::string file_name, reason;
     const bool usable_name = read_file_name(io, file_name, reason);
-    write_line(io, "セーブ中");
+    write_line(io, "セーブ中"_cp932);
     // The order of the file is not that of the status report: total staff before usable,
     // capacity before debt.
     const save_lines lines = {store_name,
@@ -26,9 +26,9 @@ void save_game(console& io, const int& funds, const int& staff_total, const int&
                               std::to_string(month),
                               std::to_string(shares_held)};
     if (usable_name && replace_file_whole(file_name, format_save_file(lines), reason)) {
-        write_line(io, "セーブ完了");
+        write_line(io, "セーブ完了"_cp932);
         return;
     }
     report_file_problem(file_name, reason);
-    write_line(io, "セーブできませんでした!!");
+    write_line(io, "セーブできませんでした!!"_cp932);
 }

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "game/console.h"
-#include "game/random_source.h"
+#include "foundation/console.h"
+#include "foundation/random_source.h"
 
 void save_game(console& io, const int& funds, const int& staff_total, const int& staff_usable,
                const int& goods, const int& debt, const int& warehouse_capacity,

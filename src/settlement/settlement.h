@@ -2,8 +2,8 @@
 // whether the game is over.
 #pragma once
 
-#include "game/console.h"
-#include "game/random_source.h"
+#include "foundation/console.h"
+#include "foundation/random_source.h"
 
 constexpr int game_goes_on = 0;
 constexpr int game_over = 1;

@@ -1,16 +1,16 @@
 #!/usr/bin/env python3
-"""Whatever the compiler, the game speaks CP932 or is not built at all.
+"""The dialogue is CP932 whatever the C++20 compiler: converted while compiling, or not built.
 
-Usage: compiler_test.py SOURCE_DIR MARUTEBO
+Usage: compiler_test.py SOURCE_DIR MARUTEBO CXX
 
-- The built game's banner is exactly the CP932 bytes of the banner.
-- A compiler that keeps literals in UTF-8 (clang) stops at configure time, saying why and what
-  to use.
+- The built game's banner is exactly the CP932 bytes of the banner, and no compiler option
+  for the execution character set was used.
+- A literal with a character that CP932 lacks, or one that is not valid UTF-8, does not
+  compile, and the compiler's message names the character (or the byte).
 - CMAKE_CXX_STANDARD set by the user is used: a C++23 build writes the same banner.
 """
 import os
 import pathlib
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -19,6 +19,28 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
 from checks import check, finish  # noqa: E402
 
 BANNER = "マルテボVer1.3.1\n".encode("cp932")
+# Each: a literal, and what the compiler's message must hold (GCC names the code point in
+# decimal, Clang as a character literal).
+REFUSED = [
+    ('"A😀B"_cp932', ("character_not_in_cp932<128512>", "character_not_in_cp932<U'\\U0001f600'>")),
+    ('"①②\\u00e9"_cp932', ("character_not_in_cp932<233>", "character_not_in_cp932<U'\\xe9'>",
+                            "character_not_in_cp932<U'\\u00e9'>")),
+    ('"AB\\xff"_cp932', ("literal_not_valid_utf8_at_byte<3>",)),
+]
+
+
+def refused_literals(source, compiler, scratch):
+    for literal, named in REFUSED:
+        program = os.path.join(scratch, "refused.cpp")
+        with open(program, "w") as file:
+            file.write('#include "foundation/cp932.h"\n'
+                       f"const char* text() {{ return {literal}; }}\n")
+        compiled = subprocess.run([compiler, "-std=c++20", "-fsyntax-only", "-I",
+                                   os.path.join(source, "src"), program],
+                                  capture_output=True, text=True)
+        check(compiled.returncode != 0 and any(name in compiled.stderr for name in named),
+              f"{literal} does not compile, and the message names it "
+              f"({[line for line in compiled.stderr.splitlines() if 'cp932<' in line or 'utf8_at' in line][:1]})")
 
 
 def banner_of(game):
@@ -27,18 +49,11 @@ def banner_of(game):
 
 
 def main():
-    source, game = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    source, game, compiler = (os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]),
+                              sys.argv[3])
     check(banner_of(game) == BANNER, f"the built game's banner is CP932: {banner_of(game)!r}")
     with tempfile.TemporaryDirectory() as scratch:
-        if shutil.which("clang++"):
-            clang = subprocess.run(["cmake", "-S", source, "-B", os.path.join(scratch, "clang"),
-                                    "-DMARUTEBO_TESTS=OFF"], capture_output=True, text=True,
-                                   env=dict(os.environ, CXX="clang++", CC="clang"))
-            said = " ".join(clang.stderr.split())
-            check(clang.returncode != 0 and "cannot write the game's dialogue in CP932" in said
-                  and "CXX=g++" in said, f"clang stops at configure time, saying why: {said!r}")
-        else:
-            check(False, "clang++ is installed (install-deps fuzz brings it)")
+        refused_literals(source, compiler, scratch)
         newer = os.path.join(scratch, "c++23")
         configured = subprocess.run(["cmake", "-S", source, "-B", newer, "-DMARUTEBO_TESTS=OFF",
                                      "-DCMAKE_CXX_STANDARD=23"], capture_output=True, text=True)
@@ -46,6 +61,7 @@ def main():
                                capture_output=True, text=True)
         flags = open(os.path.join(newer, "CMakeFiles/marutebo.dir/flags.make")).read()
         check(configured.returncode == 0 and built.returncode == 0 and "-std=c++23" in flags
+              and "charset" not in flags
               and banner_of(os.path.join(newer, "marutebo")) == BANNER,
               "CMAKE_CXX_STANDARD=23 builds with -std=c++23 and writes CP932")
     return finish()

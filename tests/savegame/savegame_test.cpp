@@ -54,11 +54,11 @@ std::vector<std::string> folder_entries(const std::string& folder) {
 
 const std::string first_menu =
     opening() + game_start("ABC") + status_report(new_game("ABC", 58)) + menu();
-const std::string save_prompt = lines({"保存するファイル名を入れてください。(例 save.sav)", "セーブ中"});
-const std::string saved = save_prompt + lines({"セーブ完了"});
-const std::string not_saved = save_prompt + lines({"セーブできませんでした!!"});
-const std::string load_prompt = lines({"開くファイル名を入れてください。(例 save.sav)", "ロード中"});
-const std::string not_loaded = load_prompt + lines({"ロードできませんでした!!"});
+const std::string save_prompt = lines({"保存するファイル名を入れてください。(例 save.sav)"_cp932, "セーブ中"_cp932});
+const std::string saved = save_prompt + lines({"セーブ完了"_cp932});
+const std::string not_saved = save_prompt + lines({"セーブできませんでした!!"_cp932});
+const std::string load_prompt = lines({"開くファイル名を入れてください。(例 save.sav)"_cp932, "ロード中"_cp932});
+const std::string not_loaded = load_prompt + lines({"ロードできませんでした!!"_cp932});
 const std::string new_abc_save = "ABC\r\n1000\r\n15\r\n5\r\n50\r\n200\r\n0\r\n1\r\n1\r\n0\r\n";
 
 TEST_F(savegame, a_new_game_saved_at_once_is_the_39_byte_file_and_the_month_goes_on) {
@@ -117,7 +117,7 @@ TEST_F(savegame, a_save_keeps_the_files_permissions_and_writes_through_a_link) {
 }
 
 TEST_F(savegame, a_saved_game_loads_back_with_the_same_name_and_numbers) {
-    for (const std::string& name : {std::string(" 丸 亀　屋\t\r "), std::string(65536, 'N'),
+    for (const std::string& name : {std::string(" 丸 亀　屋\t\r "_cp932), std::string(65536, 'N'),
                                     std::string(), std::string("\xff\x81\x40")}) {
         const std::string file = path("save.sav");
         scripted_console io_save(file + "\n");
@@ -143,14 +143,14 @@ TEST_F(savegame, a_saved_game_loads_back_with_the_same_name_and_numbers) {
         EXPECT_EQ(loaded.shares_held, 6);
         EXPECT_EQ(loaded.share_price, 58);
         EXPECT_EQ(io_load.out.str(),
-                  load_prompt + lines({"ロード完了!!"}) + status_report(loaded, "月のステータス"));
+                  load_prompt + lines({"ロード完了!!"_cp932}) + status_report(loaded, "月のステータス"_cp932));
     }
 }
 
 TEST_F(savegame, a_load_mid_month_is_followed_by_the_settlement_of_the_loaded_month) {
     write_file(path("long-file-name-of-more-than-thirty-one-bytes.sav"),
-               "丸亀屋\n5000\n20\n10\n50\n300\n0\n2\n7\n3");  // LF alone, no last line end
-    game_state loaded = new_game("丸亀屋", 58);
+               "丸亀屋\n5000\n20\n10\n50\n300\n0\n2\n7\n3"_cp932);  // LF alone, no last line end
+    game_state loaded = new_game("丸亀屋"_cp932, 58);
     loaded.funds = 5000;
     loaded.staff_total = 20;
     loaded.staff_usable = 10;
@@ -164,11 +164,11 @@ TEST_F(savegame, a_load_mid_month_is_followed_by_the_settlement_of_the_loaded_mo
     next.goods = 41;
     EXPECT_EQ(play("1\nABC\n9\n" + path("long-file-name-of-more-than-thirty-one-bytes.sav") +
                    "\n10\nx\n0\n"),
-              first_menu + load_prompt + lines({"ロード完了!!"}) +
-                  status_report(loaded, "月のステータス") + menu() +
-                  lines({"", "決算", "社員の給料・・・ 20 人で、一人あたり10万円で200になります。",
-                         "商品が 9 個売れましたので、売り上げ金額は 36万円になります。",
-                         "借金はありません。", "臨時支出が 196 万円ありました!!"}) +
+              first_menu + load_prompt + lines({"ロード完了!!"_cp932}) +
+                  status_report(loaded, "月のステータス"_cp932) + menu() +
+                  lines({"", "決算"_cp932, "社員の給料・・・ 20 人で、一人あたり10万円で200になります。"_cp932,
+                         "商品が 9 個売れましたので、売り上げ金額は 36万円になります。"_cp932,
+                         "借金はありません。"_cp932, "臨時支出が 196 万円ありました!!"_cp932}) +
                   pause_prompt + status_report(next) + menu());
 }
 
@@ -247,7 +247,7 @@ TEST_F(savegame, a_read_only_save_loads) {
     chmod(path("read-only.sav").c_str(), 0444);
     chmod(folder.c_str(), 0755);
     auto load_it = [this] {
-        return play("1\nABC\n9 " + path("read-only.sav") + "\n0\n").find("RO店舗のステータス") !=
+        return play("1\nABC\n9 " + path("read-only.sav") + "\n0\n").find("RO店舗のステータス"_cp932) !=
                std::string::npos;
     };
     if (geteuid() != 0) {
@@ -272,11 +272,11 @@ std::string utf8(const char8_t* text) { return reinterpret_cast<const char*>(tex
 TEST_F(savegame, a_japanese_name_is_the_same_characters_on_disk_both_ways) {
     fs::create_directory(path(utf8(u8"セーブ")));
     write_file(path(utf8(u8"ゲーム.sav")), "GAME\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n");
-    const std::string output = play("1\nABC\n8 " + path("セーブ/日本.sav") + "\n9 " +
-                                    path("セーブ/日本.sav") + "\n9 " + path("ゲーム.sav") + "\n0\n");
+    const std::string output = play("1\nABC\n8 " + path("セーブ/日本.sav"_cp932) + "\n9 " +
+                                    path("セーブ/日本.sav"_cp932) + "\n9 " + path("ゲーム.sav"_cp932) + "\n0\n");
     EXPECT_EQ(read_file(path(utf8(u8"セーブ/日本.sav"))), new_abc_save);
-    EXPECT_NE(output.find(saved + menu() + load_prompt + lines({"ロード完了!!"})), std::string::npos);
-    EXPECT_NE(output.find("GAME店舗のステータス"), std::string::npos);
+    EXPECT_NE(output.find(saved + menu() + load_prompt + lines({"ロード完了!!"_cp932})), std::string::npos);
+    EXPECT_NE(output.find("GAME店舗のステータス"_cp932), std::string::npos);
     EXPECT_EQ(folder_entries(path(utf8(u8"セーブ"))), std::vector<std::string>{utf8(u8"日本.sav")});
 }
 

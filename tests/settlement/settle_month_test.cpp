@@ -20,22 +20,22 @@ struct settlement_case {
 };
 
 std::string salary_line(const std::string& staff, const std::string& salary) {
-    return "社員の給料・・・ " + staff + " 人で、一人あたり10万円で" + salary + "になります。";
+    return "社員の給料・・・ "_cp932 + staff + " 人で、一人あたり10万円で"_cp932 + salary + "になります。"_cp932;
 }
 
 std::string sales_line(const std::string& sold, const std::string& revenue) {
-    return "商品が " + sold + " 個売れましたので、売り上げ金額は " + revenue + "万円になります。";
+    return "商品が "_cp932 + sold + " 個売れましたので、売り上げ金額は "_cp932 + revenue + "万円になります。"_cp932;
 }
 
 std::string interest_lines(const std::string& rate, const std::string& debt,
                            const std::string& interest) {
-    return lines({"利息は " + rate + " %です。", "借金が " + debt + "万円ありますので、",
-                  "利息を " + interest + " 万円払います。"});
+    return lines({"利息は "_cp932 + rate + " %です。"_cp932, "借金が "_cp932 + debt + "万円ありますので、"_cp932,
+                  "利息を "_cp932 + interest + " 万円払います。"_cp932});
 }
 
-const std::string no_debt = lines({"借金はありません。"});
+const std::string no_debt = lines({"借金はありません。"_cp932});
 const std::string game_over_lines =
-    lines({"ゲームオーバー", "なにか1文字を入力し、エンターを押してください。"});
+    lines({"ゲームオーバー"_cp932, "なにか1文字を入力し、エンターを押してください。"_cp932});
 
 TEST(settle_month, books_each_step_in_order_and_tests_only_the_final_funds) {
     const settlement_case cases[] = {
@@ -64,11 +64,11 @@ TEST(settle_month, books_each_step_in_order_and_tests_only_the_final_funds) {
          lines({salary_line("15", "150"), sales_line("0", "0")}) + no_debt, 0, 0, 8, game_over},
         {"a chance income rescues funds that the salaries took below 1", 20, 100, 0, 1, 15, 0,
          lines({salary_line("15", "150"), sales_line("0", "0")}) + no_debt +
-             lines({"臨時収入が 188 万円ありました!!"}),
+             lines({"臨時収入が 188 万円ありました!!"_cp932}),
          138, 0, 2, game_goes_on},
         {"a chance expense alone ends the game", 35982, 350, 0, 1, 15, 0,
          lines({salary_line("15", "150"), sales_line("0", "0")}) + no_debt +
-             lines({"臨時支出が 300 万円ありました!!"}),
+             lines({"臨時支出が 300 万円ありました!!"_cp932}),
          -100, 0, 2, game_over},
         {"huge products print exactly and the bookings stop at the limits", 27, -2147483548,
          2147483647, 2147483647, 2147483647, 2147483647,
@@ -77,7 +77,7 @@ TEST(settle_month, books_each_step_in_order_and_tests_only_the_final_funds) {
          -2147483648, 2147483647 - 8257535, 2147483647, game_over},
         {"an income stops at the largest funds", 20, 2147483647, 0, 1, 0, 0,
          lines({salary_line("0", "0"), sales_line("0", "0")}) + no_debt +
-             lines({"臨時収入が 188 万円ありました!!"}),
+             lines({"臨時収入が 188 万円ありました!!"_cp932}),
          2147483647, 0, 2, game_goes_on},
     };
     for (const settlement_case& c : cases) {
@@ -88,7 +88,7 @@ TEST(settle_month, books_each_step_in_order_and_tests_only_the_final_funds) {
                                         c.staff_total, c.debt);
         const std::string pause =
             c.result == game_over ? game_over_lines : pause_prompt;
-        EXPECT_EQ(console_under_test.out.str(), lines({"", "決算"}) + c.report + pause) << c.story;
+        EXPECT_EQ(console_under_test.out.str(), lines({"", "決算"_cp932}) + c.report + pause) << c.story;
         EXPECT_EQ(result, c.result) << c.story;
         EXPECT_EQ(funds, c.funds_after) << c.story;
         EXPECT_EQ(goods, c.goods_after) << c.story;

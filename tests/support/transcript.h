@@ -7,10 +7,11 @@
 #include <initializer_list>
 #include <sstream>
 #include <string>
+#include <string_view>
 
-#include "game/console.h"
+#include "foundation/console.h"
 #include "game/entry.h"
-#include "game/game_state.h"
+#include "foundation/game_state.h"
 
 // Plays the whole program on the given input under a clock frozen at the given second.
 inline std::string play(const std::string& input, std::int64_t clock_seconds = 1) {
@@ -20,40 +21,44 @@ inline std::string play(const std::string& input, std::int64_t clock_seconds = 1
     return out.str();
 }
 
-// Each line followed by its line break.
-inline std::string lines(std::initializer_list<std::string> texts) {
+// Each line followed by its line break. (Views, not strings: Clang 14 crashes on a list of
+// std::string that mixes plain literals with CP932 ones in a const variable's initializer.)
+inline std::string lines(std::initializer_list<std::string_view> texts) {
     std::string joined;
-    for (const std::string& text : texts) joined += text + "\n";
+    for (std::string_view text : texts) {
+        joined += text;
+        joined += '\n';
+    }
     return joined;
 }
 
 inline std::string opening() {
-    return lines({"マルテボVer1.3.1", "", "--------------------------------------",
-                  "ゲームを始めますか?(y→1/n→2)"});
+    return lines({"マルテボVer1.3.1"_cp932, "", "--------------------------------------",
+                  "ゲームを始めますか?(y→1/n→2)"_cp932});
 }
 
 inline std::string game_start(const std::string& name) {
-    return lines({"それではゲーム本編開始します。", "はじめる店の名前を入力してください",
-                  name + "店舗この名前ではじめます。"});
+    return lines({"それではゲーム本編開始します。"_cp932, "はじめる店の名前を入力してください"_cp932,
+                  name + "店舗この名前ではじめます。"_cp932});
 }
 
 inline std::string menu() {
-    return lines({"何をしますか？", "(終わる→0 社員を集める→1 商品仕入れ→2 店を作る→3)",
-                  "(借金する→4 借金返済→5 株購入→6 株売る→7 セーブ→8)",
-                  "(ロード→9 何もしない→10)"});
+    return lines({"何をしますか？"_cp932, "(終わる→0 社員を集める→1 商品仕入れ→2 店を作る→3)"_cp932,
+                  "(借金する→4 借金返済→5 株購入→6 株売る→7 セーブ→8)"_cp932,
+                  "(ロード→9 何もしない→10)"_cp932});
 }
 
-inline std::string status_report(const game_state& g, const std::string& month_suffix = "月") {
+inline std::string status_report(const game_state& g, const std::string& month_suffix = "月"_cp932) {
     const std::string rule(64, '-');
     auto n = [](int value) { return std::to_string(value); };
-    return lines({rule, "", "", g.store_name + "店舗のステータス", rule,
+    return lines({rule, "", "", g.store_name + "店舗のステータス"_cp932, rule,
                   n(g.month) + month_suffix, "----------------------",
-                  "残り資金 " + n(g.funds) + " 万円",
-                  "社員 " + n(g.staff_usable) + "/" + n(g.staff_total) + " 人",
-                  "商品 " + n(g.goods) + " / " + n(g.warehouse_capacity) + " 個",
-                  "店の数 " + n(g.shop_count) + " 店", "借金 " + n(g.debt) + " 万円",
-                  "株所有数 " + n(g.shares_held) + " 株",
-                  "株価格 " + n(g.share_price) + " 万円/１株", ""});
+                  "残り資金 "_cp932 + n(g.funds) + " 万円"_cp932,
+                  "社員 "_cp932 + n(g.staff_usable) + "/" + n(g.staff_total) + " 人"_cp932,
+                  "商品 "_cp932 + n(g.goods) + " / " + n(g.warehouse_capacity) + " 個"_cp932,
+                  "店の数 "_cp932 + n(g.shop_count) + " 店"_cp932, "借金 "_cp932 + n(g.debt) + " 万円"_cp932,
+                  "株所有数 "_cp932 + n(g.shares_held) + " 株"_cp932,
+                  "株価格 "_cp932 + n(g.share_price) + " 万円/１株"_cp932, ""});
 }
 
 // A new game named as given, in month 1 with the given share price.
@@ -65,10 +70,10 @@ inline game_state new_game(const std::string& name, int share_price) {
 }
 
 inline const std::string invalid_choice =
-    lines({"正しい入力では、ありません!!", "もう一度入力してください!!", ""});
+    lines({"正しい入力では、ありません!!"_cp932, "もう一度入力してください!!"_cp932, ""});
 
 inline const std::string pause_prompt =
-    lines({"何か1文字を入力し、エンターキーを押してください。"});
+    lines({"何か1文字を入力し、エンターキーを押してください。"_cp932});
 
 // A console over string streams, for calling one operation directly.
 struct scripted_console {

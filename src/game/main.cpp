@@ -5,7 +5,7 @@
 #include <ostream>
 #include <streambuf>
 
-#include "console_setup.h"
+#include "platform/console_setup.h"
 #include "game/entry.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // Reading from the player. Each read takes only the bytes it needs, so several answers may
 // stand on one line and a read that finds its answer waiting does not wait.
-#include "game/console.h"
+#include "foundation/console.h"
 
-#include "game/field_arithmetic.h"
+#include "foundation/field_arithmetic.h"
 
 #include <cstdint>
 #include <string>
@@ -63,7 +63,7 @@ int ask_number(console& io, std::initializer_list<const char*> retry_lines) {
     while (!read_number(io, value)) {
         io.in.clear();
         discard_rest_of_line(*io.in.rdbuf());
-        write_line(io, "正しい入力では、ありません!!");
+        write_line(io, "正しい入力では、ありません!!"_cp932);
         for (const char* line : retry_lines) write_line(io, line);
     }
     return value;

@@ -31,7 +31,7 @@ TEST(read_number, takes_only_the_number_and_leaves_the_rest) {
         {"-\n", false, 99, "\n"},
         {"+x\n", false, 99, "x\n"},
         {"-", false, 99, ""},
-        {"１２\n", false, 99, "１２\n"},
+        {"１２\n"_cp932, false, 99, "１２\n"_cp932},
     };
     for (const number_case& c : cases) {
         scripted_console console_under_test(c.input);
@@ -65,7 +65,7 @@ TEST(ask_number, recovers_by_discarding_the_bad_line_and_writing_the_retry_lines
     scripted_console console_under_test("abc 7\n\n2147483648\n  42 rest\n");
     EXPECT_EQ(ask_number(console_under_test.io, {"retry one", "", "retry two"}), 42);
     const std::string recovery =
-        lines({"正しい入力では、ありません!!", "retry one", "", "retry two"});
+        lines({"正しい入力では、ありません!!"_cp932, "retry one", "", "retry two"});
     EXPECT_EQ(console_under_test.out.str(), recovery + recovery);
     EXPECT_EQ(console_under_test.rest_of_input(), " rest\n");
 }
@@ -73,13 +73,13 @@ TEST(ask_number, recovers_by_discarding_the_bad_line_and_writing_the_retry_lines
 TEST(ask_number, a_sign_before_the_end_recovers_once_then_ends_the_program) {
     scripted_console console_under_test("-");
     EXPECT_THROW(ask_number(console_under_test.io, {"again"}), input_ended);
-    EXPECT_EQ(console_under_test.out.str(), lines({"正しい入力では、ありません!!", "again"}));
+    EXPECT_EQ(console_under_test.out.str(), lines({"正しい入力では、ありません!!"_cp932, "again"}));
 }
 
 TEST(read_word, takes_one_word_of_any_bytes_and_leaves_the_rest) {
     const std::pair<std::string, std::string> cases[] = {
         {"\n  ABC def\n", "ABC"},
-        {"丸　店 x", "丸　店"},  // the full-width space is part of the word
+        {"丸　店 x"_cp932, "丸　店"_cp932},  // the full-width space is part of the word
         {"\xff\x80\x01z\n", "\xff\x80\x01z"},
         {"last", "last"},
     };
@@ -114,9 +114,9 @@ TEST(wait_for_key, writes_the_prompt_and_takes_one_non_blank_byte) {
 }
 
 TEST(wait_for_key, takes_only_the_first_byte_of_a_double_byte_character) {
-    scripted_console console_under_test("あ\n");
+    scripted_console console_under_test("あ\n"_cp932);
     wait_for_key(console_under_test.io, "prompt");
-    EXPECT_EQ(console_under_test.rest_of_input(), std::string("あ").substr(1) + "\n");
+    EXPECT_EQ(console_under_test.rest_of_input(), std::string("あ"_cp932).substr(1) + "\n");
 }
 
 TEST(wait_for_key, end_of_input_ends_the_program_after_the_prompt) {

@@ -1,7 +1,7 @@
 // File names between the player's CP932 and the locale's character set, through the C
 // library's iconv. The locale is read from the environment once and never made the process's
 // own: nothing else in the game depends on it.
-#include "savegame/file_names_posix.h"
+#include "platform/posix/file_names.h"
 
 #include <iconv.h>
 #include <langinfo.h>
@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "savegame/file_system.h"
+#include "platform/file_system.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The status report, shared by the month loop and loading.
-#include "game/status_report.h"
+#include "foundation/status_report.h"
 
 void show_status(console& io, const std::string& store_name, const int& month, const int& funds,
                  const int& staff_usable, const int& staff_total, const int& goods,
@@ -9,16 +9,16 @@ void show_status(console& io, const std::string& store_name, const int& month, c
     write_line(io, wide_rule);
     write_line(io);
     write_line(io);
-    write_line(io, store_name, "店舗のステータス");
+    write_line(io, store_name, "店舗のステータス"_cp932);
     write_line(io, wide_rule);
     write_line(io, month, month_suffix);
     write_line(io, "----------------------");
-    write_line(io, "残り資金 ", funds, " 万円");
-    write_line(io, "社員 ", staff_usable, "/", staff_total, " 人");
-    write_line(io, "商品 ", goods, " / ", warehouse_capacity, " 個");
-    write_line(io, "店の数 ", shop_count, " 店");
-    write_line(io, "借金 ", debt, " 万円");
-    write_line(io, "株所有数 ", shares_held, " 株");
-    write_line(io, "株価格 ", share_price, " 万円/１株");
+    write_line(io, "残り資金 "_cp932, funds, " 万円"_cp932);
+    write_line(io, "社員 "_cp932, staff_usable, "/", staff_total, " 人"_cp932);
+    write_line(io, "商品 "_cp932, goods, " / ", warehouse_capacity, " 個"_cp932);
+    write_line(io, "店の数 "_cp932, shop_count, " 店"_cp932);
+    write_line(io, "借金 "_cp932, debt, " 万円"_cp932);
+    write_line(io, "株所有数 "_cp932, shares_held, " 株"_cp932);
+    write_line(io, "株価格 "_cp932, share_price, " 万円/１株"_cp932);
     write_line(io);
 }

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "console_setup.h"
+#include "platform/console_setup.h"
 
 namespace {
 

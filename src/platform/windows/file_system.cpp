@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "savegame/file_system.h"
+#include "platform/file_system.h"
 
 namespace {
 

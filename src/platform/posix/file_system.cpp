@@ -14,8 +14,8 @@
 #include <random>
 #include <string>
 
-#include "savegame/file_names_posix.h"
-#include "savegame/file_system.h"
+#include "platform/posix/file_names.h"
+#include "platform/file_system.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-// The platform's file calls, behind one small seam: the build picks file_system_posix.cpp or
-// file_system_windows.cpp, and nothing above this header knows which one it runs on. A file
+// The platform's file calls, behind one small seam: the build picks posix/file_system.cpp or
+// windows/file_system.cpp, and nothing above this header knows which one it runs on. A file
 // name is the player's CP932 text; each side spells it as its system names files.
 #pragma once
 

@@ -1,6 +1,6 @@
 // The generator's step and scaling, exact in integers: every formula of the game divides a
 // draw by 32768, so no floating point may enter.
-#include "game/random_source.h"
+#include "foundation/random_source.h"
 
 #include <cstdint>
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/cp932.h"
+
 struct console {
     std::istream& in;
     std::ostream& out;

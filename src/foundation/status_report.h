@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "game/console.h"
+#include "foundation/console.h"
 
 // The month loop passes "月" as the suffix, loading passes "月のステータス".
 void show_status(console& io, const std::string& store_name, const int& month, const int& funds,

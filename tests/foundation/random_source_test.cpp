@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "game/random_source.h"
+#include "foundation/random_source.h"
 
 namespace {
 
