@@ -33,11 +33,12 @@ class stdout_lines : public std::streambuf {
 protected:
     std::streamsize xsputn(const char* bytes, std::streamsize size) override {
         return static_cast<std::streamsize>(
-            std::fwrite(bytes, 1, static_cast<std::size_t>(size), stdout));
+            write_standard_output(bytes, static_cast<std::size_t>(size)));
     }
     int_type overflow(int_type byte) override {
         if (traits_type::eq_int_type(byte, traits_type::eof())) return traits_type::not_eof(byte);
-        return std::fputc(byte, stdout) == EOF ? traits_type::eof() : byte;
+        const char one = traits_type::to_char_type(byte);
+        return write_standard_output(&one, 1) == 1 ? byte : traits_type::eof();
     }
     int sync() override { return 0; }  // stdout is unbuffered: nothing is held back
 };

@@ -7,16 +7,25 @@ Every black-box transcript case is played through wine under the same frozen clo
 give exactly the expected bytes (CP932, LF line ends) and the expected files. Then the save
 and load cases: the 39-byte new game, CR LF typed at the prompt, a round trip, a Japanese file
 name, and the refusals (a read-only file, a folder, a device, a name that is not CP932), with
-no temporary file left behind. The wine prefix lives in a scratch folder removed afterwards.
-The executable must need no DLL but Windows' own, and the zip for players must hold it with
-the README and the licence in CR LF text.
+no temporary file left behind, and each refusal's reason on standard error. A new save is a
+plain visible file and a replaced one keeps its attributes (hidden stays hidden), as attrib
+shows them. On a console (a terminal that wine makes one): Japanese typed with standard output
+redirected to a file reaches the game as CP932, and Ctrl-C while a save is flushed (strace
+holds fsync) lets the save land whole, then ends the program before anything more is written.
+The wine prefix lives in a scratch folder removed afterwards. The executable must need no DLL
+but Windows' own and declare long paths in its manifest, and the zip for players must hold it
+with the README (UTF-8 with a byte-order mark) and the licence in CR LF text.
 """
+import fcntl
 import os
 import pathlib
+import select
 import shutil
 import subprocess
 import sys
 import tempfile
+import termios
+import time
 import zipfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "blackbox"))
@@ -58,8 +67,125 @@ class wine:
                              capture_output=True, cwd=folder, env=self.env, timeout=120)
         return run.returncode, run.stdout, run.stderr
 
+    def attributes(self, folder, name):
+        """The file's attributes as attrib shows them: A, H, R... in one string."""
+        shown = subprocess.run([self.command, "cmd", "/c", "attrib", name], capture_output=True,
+                               cwd=folder, env=self.env, timeout=120).stdout.decode("ascii",
+                                                                                    "replace")
+        return "".join(shown.split("Z:")[0].split()) if "Z:" in shown else f"? {shown!r}"
+
+    def on_console(self, folder, steps, output_file=None, held_fsync=False):
+        """Plays on a console: standard input a terminal (wine makes it the console), standard
+        output that terminal too, or the file named. Each step waits for a prompt (UTF-8 on
+        the terminal, CP932 in the file), then types its line; a line None is Ctrl-C, pressed
+        a moment later. With held_fsync, strace holds every fsync for 4 s. Gives the status
+        and what the terminal showed."""
+        master, slave = os.openpty()
+        out = open(output_file, "wb") if output_file else slave
+        held = ["strace", "-f", "-o", "/dev/null", "-e", "trace=fsync",
+                "-e", "inject=fsync:delay_enter=4000000"] if held_fsync else []
+        process = subprocess.Popen(
+            [*held, self.command, self.exe], stdin=slave, stdout=out,
+            stderr=subprocess.DEVNULL, cwd=folder, env=dict(self.env, LANG="C.UTF-8",
+                                                             TERM="xterm"),
+            start_new_session=True, preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
+        os.close(slave)
+        if output_file:
+            out.close()
+        shown = b""
+        for prompt, line in steps:
+            deadline = time.monotonic() + 30
+            while time.monotonic() < deadline:
+                shown += read_for(master, 0.1)
+                seen = open(output_file, "rb").read().decode("cp932", "replace") \
+                    if output_file else shown.decode("utf-8", "replace")
+                if prompt in seen:
+                    break
+            if line is None:
+                shown += read_for(master, 1.5)
+            os.write(master, b"\x03" if line is None else line.encode() + b"\r")
+        try:
+            status = process.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            status = process.wait()
+        shown += read_for(master, 0.2)
+        os.close(master)
+        return status, shown
+
     def stop(self):
         subprocess.run([self.server, "-k"], env=self.env)
+
+
+def read_for(master, seconds):
+    shown = b""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        ready, _, _ = select.select([master], [], [], 0.1)
+        if ready:
+            try:
+                shown += os.read(master, 65536)
+            except OSError:
+                break
+    return shown
+
+
+def attributes_kept(game, folder):
+    path = lambda name: os.path.join(folder, name)  # noqa: E731
+    game.play(b"1\nABC\n8 new.sav\n0\n", folder)
+    shown = game.attributes(folder, "new.sav")
+    check(shown == "A", f"a new save is a plain visible file ({shown})")
+    for name, hidden in (("visible.sav", False), ("hidden.sav", True)):
+        with open(path(name), "wb") as old:
+            old.write(b"old")
+        if hidden:
+            subprocess.run([game.command, "cmd", "/c", "attrib", "+h", name], cwd=folder,
+                           env=game.env, capture_output=True, timeout=120)
+        before = game.attributes(folder, name)
+        game.play(f"1\nABC\n8 {name}\n0\n".encode(), folder)
+        after = game.attributes(folder, name)
+        check(open(path(name), "rb").read() == NEW_ABC and after == before
+              and ("H" in before) == hidden,
+              f"a replaced {'hidden' if hidden else 'visible'} file keeps its attributes "
+              f"({before} -> {after})")
+
+
+START = "ゲームを始めますか"
+NAME = "はじめる店の名前を入力してください"
+MENU = "何もしない→10"
+
+
+def console_cases(game, scratch):
+    folder = os.path.join(scratch, "console")
+    os.mkdir(folder)
+    # Typed Japanese reaches the game as CP932 with standard output redirected to a file.
+    status, _ = game.on_console(folder, [(START, "1"), (NAME, "丸亀屋"), (MENU, "8 redir.sav"),
+                                         ("セーブ完了", "0")],
+                                output_file=os.path.join(folder, "out.txt"))
+    saved = os.path.join(folder, "redir.sav")
+    first = open(saved, "rb").read().split(b"\r\n")[0] if os.path.exists(saved) else None
+    check(status == 0 and first == "丸亀屋".encode("cp932"),
+          f"typed on the console with the output redirected, 丸亀屋 is saved as CP932 ({first!r})")
+    # Ctrl-C while the save is flushed to the disk: the save lands whole, then the program
+    # ends at once (STATUS_CONTROL_C_EXIT), without saying the save was made.
+    status, shown = game.on_console(folder, [(START, "1"), (NAME, "ABC"), (MENU, "8 held.sav"),
+                                             ("セーブ中", None)], held_fsync=True)
+    saved = os.path.join(folder, "held.sav")
+    whole = os.path.exists(saved) and open(saved, "rb").read() == NEW_ABC
+    left = [name for name in os.listdir(folder) if name.startswith(".marutebo")]
+    check(whole and left == [] and status == 0xC000013A % 256
+          and "セーブ完了".encode() not in shown,
+          f"Ctrl-C during a save: it lands whole, nothing more is written, the program ends "
+          f"by Ctrl-C (status {status}, left {left})")
+    # A store name that holds terminal commands, loaded and shown on the console. Wine's
+    # console writes them through to the terminal whatever the mode, so this is only looked at.
+    with open(os.path.join(folder, "escape.sav"), "wb") as save:
+        save.write(b"\x1b[31mRED\r\n1000\r\n15\r\n5\r\n50\r\n200\r\n0\r\n1\r\n1\r\n0\r\n")
+    status, shown = game.on_console(folder, [(START, "1"), (NAME, "ABC"), (MENU, "9 escape.sav"),
+                                             ("月のステータス", "0")])
+    through = b"\x1b[31mRED" in shown
+    print(f"note: on wine's console a loaded ESC [31m reaches the terminal "
+          f"{'as ESC' if through else 'otherwise'} (status {status})")
 
 
 def transcripts(game, cases):
@@ -113,6 +239,8 @@ def package(exe, zip_path):
     dlls = sorted(line.split()[-1].lower() for line in dump.splitlines() if "DLL Name:" in line)
     check(dlls != [] and set(dlls) <= {"kernel32.dll", "msvcrt.dll"},
           f"marutebo.exe needs no DLL beside it: {dlls}")
+    check(b"<ws2:longPathAware>true</ws2:longPathAware>" in open(exe, "rb").read(),
+          "marutebo.exe carries a manifest that declares long paths")
     if zip_path is None:
         return
     with zipfile.ZipFile(zip_path) as archive:
@@ -123,7 +251,9 @@ def package(exe, zip_path):
         for text in ("README.txt", "LICENSE.txt"):
             data = archive.read(folder + text)
             check(data.count(b"\n") == data.count(b"\r\n") > 0, f"{text} has CR LF line ends")
-        readme = archive.read(folder + "README.txt").decode("utf-8")
+        check(archive.read(folder + "README.txt").startswith(b"\xef\xbb\xbf"),
+              "README.txt starts with a UTF-8 byte-order mark")
+        readme = archive.read(folder + "README.txt").decode("utf-8-sig")
         check("marutebo.exe" in readme and "遊び方" in readme and "How to play" in readme,
               "the README tells, in Japanese and English, how to play")
 
@@ -136,6 +266,8 @@ def main():
         try:
             transcripts(game, cases)
             saves(game, scratch)
+            attributes_kept(game, os.path.join(scratch, "saves"))
+            console_cases(game, scratch)
         finally:
             game.stop()
     return finish()

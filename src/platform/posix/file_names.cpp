@@ -9,6 +9,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -80,6 +81,13 @@ bool convert_from_cp932(const std::string& set, std::string_view text, std::stri
 }  // namespace
 
 bool system_file_name(const std::string& typed, std::string& name, std::string& reason) {
+    // ASCII is the same in every set a locale may have: most names need no converter.
+    const bool ascii = std::all_of(typed.begin(), typed.end(),
+                                   [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
+    if (ascii) {
+        name = typed;
+        return true;
+    }
     const locale_names& locale = user_locale();
     // Even where names are CP932 already, bytes that are no CP932 text name no file.
     const std::string set = locale.speaks_cp932 ? std::string("UTF-8") : locale.set;

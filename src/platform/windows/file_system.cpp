@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "platform/file_system.h"
+#include "platform/windows/console_control.h"
 
 namespace {
 
@@ -62,14 +62,17 @@ bool is_plain_disk_file(DWORD attributes) {
 }
 
 // An existing target must be a plain disk file that may be written; a missing one is made.
-bool may_replace(const std::wstring& target, std::string& reason) {
+// Gives the attributes the saved file is to have: the replaced file's (hidden stays hidden),
+// or those of any new file.
+bool may_replace(const std::wstring& target, DWORD& attributes, std::string& reason) {
+    attributes = FILE_ATTRIBUTE_ARCHIVE;
     const HANDLE existing = CreateFileW(target.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE |
                                         FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (existing == INVALID_HANDLE_VALUE) {
         return GetLastError() == ERROR_FILE_NOT_FOUND || failed(reason);
     }
-    const DWORD attributes = disk_file_attributes(existing);
+    attributes = disk_file_attributes(existing);
     CloseHandle(existing);
     if (!is_plain_disk_file(attributes)) return refused(reason, "not a plain file");
     return (attributes & FILE_ATTRIBUTE_READONLY) == 0 || refused(reason, "a read-only file");
@@ -100,22 +103,15 @@ bool write_all(HANDLE file, std::string_view contents) {
     return true;
 }
 
-// Ctrl-C and the console's close wait while the temporary file exists; one that came
-// meanwhile ends the program once the save is done, as it would have.
-volatile LONG interrupted = 0;
-
-BOOL WINAPI hold_back(DWORD) {
-    InterlockedExchange(&interrupted, 1);
-    return TRUE;
-}
-
-bool write_and_move(const std::wstring& target, std::string_view contents, std::string& reason) {
+// The temporary file is hidden while it exists; the saved file has the attributes given.
+bool write_and_move(const std::wstring& target, std::string_view contents, DWORD attributes,
+                    std::string& reason) {
     std::wstring temporary;
     const HANDLE file = create_temporary(folder_of(target), temporary);
     if (file == INVALID_HANDLE_VALUE) return failed(reason);
     const bool written = (write_all(file, contents) && FlushFileBuffers(file)) || failed(reason);
     const bool closed = CloseHandle(file) || failed(reason);
-    if (!written || !closed ||
+    if (!written || !closed || !SetFileAttributesW(temporary.c_str(), attributes) ||
         !MoveFileExW(temporary.c_str(), target.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         if (written && closed) failed(reason);
@@ -131,13 +127,13 @@ bool replace_file_whole(const std::string& name, std::string_view contents, std:
     reason.clear();
     std::wstring target;
     if (!to_wide_path(name, target)) return refused(reason, "the name is not CP932 text");
-    if (!may_replace(target, reason)) return false;
-    SetConsoleCtrlHandler(hold_back, TRUE);
-    const bool replaced = write_and_move(target, contents, reason);
-    SetConsoleCtrlHandler(hold_back, FALSE);
-    // Ends the program as the console's default handler would have; exit runs what the
-    // program left to be done at its end (the console's code pages are put back).
-    if (interrupted) std::exit(static_cast<int>(STATUS_CONTROL_C_EXIT));
+    DWORD attributes = 0;
+    if (!may_replace(target, attributes, reason)) return false;
+    // Ctrl-C and the console's close wait while the temporary file exists; one that came
+    // meanwhile ends the program once the save is done, before the game says so.
+    begin_uninterrupted();
+    const bool replaced = write_and_move(target, contents, attributes, reason);
+    end_uninterrupted();
     return replaced;
 }
 

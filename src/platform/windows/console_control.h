@@ -1,0 +1,9 @@
+// Ctrl-C, Ctrl-Break and the console's close on Windows. Their handler runs on a thread of its
+// own; it ends the program itself, with the console's code pages and modes put back, but never
+// while the game's thread writes a line, and never in the middle of a save.
+#pragma once
+
+// Between these two, an interruption waits; end_uninterrupted then ends the program if one
+// came meanwhile, before any further line is written.
+void begin_uninterrupted();
+void end_uninterrupted();
