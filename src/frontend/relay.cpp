@@ -116,7 +116,10 @@ void follow_the_job(relay& r) {
     }
     if (!r.editing) return;
     const bool foreground = in_foreground();
-    if (foreground && !r.terminal.raw && enter_raw_mode(r.terminal)) {
+    if (foreground && !r.terminal.raw) {
+        // A terminal that refuses the modes is read as it is, as a pipe would be.
+        r.editing = enter_raw_mode(r.terminal);
+        if (!r.editing) return;
         resize_line(r.editor, terminal_columns());
         write_all(STDOUT_FILENO, show_line(r.editor, r.output_column));
     } else if (!foreground && r.terminal.raw) {
@@ -217,12 +220,7 @@ void move_bytes(relay& r) {
 
 // Ends the front end by the signal, as the game ended or as it was asked to end.
 int end_by_signal(int signal_number) {
-    signal(signal_number, SIG_DFL);
-    sigset_t just_that;
-    sigemptyset(&just_that);
-    sigaddset(&just_that, signal_number);
-    sigprocmask(SIG_UNBLOCK, &just_that, nullptr);
-    raise(signal_number);
+    take_default_action(signal_number);
     return 128 + signal_number;  // a signal that cannot end a process (SIGSTOP cannot be here)
 }
 

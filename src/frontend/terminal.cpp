@@ -134,14 +134,18 @@ int ending_signal() { return ending; }
 bool stop_requested() { return take(stop_asked); }
 bool window_resized() { return take(resized); }
 
+void take_default_action(int signal_number) {
+    signal(signal_number, SIG_DFL);
+    sigset_t just_that;
+    sigemptyset(&just_that);
+    sigaddset(&just_that, signal_number);
+    sigprocmask(SIG_UNBLOCK, &just_that, nullptr);
+    raise(signal_number);
+}
+
 void stop_now() {
     // Stopped by the default action of SIGTSTP, as the shell expects of a job; the handler
     // comes back once the process is continued.
-    signal(SIGTSTP, SIG_DFL);
-    sigset_t just_that;
-    sigemptyset(&just_that);
-    sigaddset(&just_that, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &just_that, nullptr);
-    raise(SIGTSTP);
+    take_default_action(SIGTSTP);
     handle(SIGTSTP, on_stop);
 }

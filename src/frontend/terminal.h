@@ -41,3 +41,6 @@ bool window_resized();
 
 // Stops the front end as Ctrl-Z would have, and returns once it is continued.
 void stop_now();
+
+// The signal's default action, now: it ends (or stops) the process.
+void take_default_action(int signal_number);

@@ -110,6 +110,13 @@ def start_to_name(folder, play, **kw):
     return run, ok and wait_for("はじめる店の名前を入力してください")
 
 
+def start_at_menu(folder, play):
+    """A game of the store ABC, at its first menu."""
+    run, ok = start_to_name(folder, play)
+    type_line("ABC")
+    return run, ok and wait_for("何もしない→10")
+
+
 def save_and_quit(run):
     type_line("8")
     ok = wait_for("保存するファイル名を入れてください。(例 save.sav)")
@@ -178,9 +185,7 @@ def editing_table(folder, play):
 
 def purchase_and_history(folder, play):
     # At the purchase: 1, Home, 2, End, Enter buys 21; Up then recalls the lines sent.
-    run, ok = start_to_name(folder, play)
-    type_line("ABC")
-    ok = ok and wait_for("何もしない→10")
+    run, ok = start_at_menu(folder, play)
     type_line("x")
     ok = ok and wait_for("正しい入力では、ありません!!")
     keys("Up")
@@ -298,9 +303,7 @@ def stories(folder, play):
     # A store name that holds a terminal command is shown, not obeyed.
     with open(os.path.join(folder, "escape.sav"), "wb") as save:
         save.write(b"\x1b[2J\r\n1000\r\n15\r\n5\r\n50\r\n200\r\n0\r\n1\r\n1\r\n0\r\n")
-    run, ok = start_to_name(folder, play)
-    type_line("ABC")
-    ok = ok and wait_for("何もしない→10")
+    run, ok = start_at_menu(folder, play)
     type_line("9")
     ok = ok and wait_for("開くファイル名を入れてください。")
     type_line("escape.sav")
