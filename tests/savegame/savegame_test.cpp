@@ -284,6 +284,8 @@ TEST_F(savegame, a_refused_save_or_load_says_why_on_standard_error_alone) {
     fs::create_directory(path("folder.sav"));
     write_file(path("five.sav"), "XYZ\r\n1\r\n2\r\n3\r\n4\r\n");
     write_file(path("empty.sav"), "");
+    fs::create_symlink(path("loop.sav"), path("loop.sav"));
+    const std::string looping = std::strerror(ELOOP);
     const std::string no_form = "the name has a character that UTF-8 lacks, or is not CP932 text";
     const std::string missing = std::strerror(ENOENT);
     const struct {
@@ -298,6 +300,7 @@ TEST_F(savegame, a_refused_save_or_load_says_why_on_standard_error_alone) {
         {path("five.sav"), path("five.sav"), "", "fewer than ten lines"},
         {path("empty.sav"), path("empty.sav"), "", "an empty file"},
         {path("\x1b[2J/x.sav"), path("?[2J/x.sav"), missing, missing},
+        {path("loop.sav"), path("loop.sav"), looping, looping},  // a link to itself
     };
     for (const auto& c : cases) {
         std::string expected_errors = "marutebo: " + c.shown + ": " + c.load_reason + "\n";
@@ -313,7 +316,8 @@ TEST_F(savegame, a_refused_save_or_load_says_why_on_standard_error_alone) {
             << c.typed;
     }
     EXPECT_EQ(folder_entries(folder),
-              (std::vector<std::string>{"empty.sav", "five.sav", "folder.sav"}));
+              (std::vector<std::string>{"empty.sav", "five.sav", "folder.sav", "loop.sav"}));
+    EXPECT_TRUE(fs::is_symlink(path("loop.sav")));
 }
 
 TEST_F(savegame, a_replaced_file_keeps_its_permission_bits_but_never_set_user_id) {
