@@ -15,6 +15,7 @@ Usage: save_names_and_links.py MARUTEBO MARUTEBO-PLAY
 import os
 import pathlib
 import random
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -100,6 +101,9 @@ def link_cases(game, folder):
         return
     try:
         player, planter = 65534, 1  # nobody plays; daemon plants the link
+        # A copy nobody may run, whatever folders the build lies in (a home folder, say).
+        shutil.copy(game, os.path.join(folder, "marutebo"))
+        game = os.path.join(folder, "marutebo")
         victim = os.path.join(folder, "home")
         os.mkdir(victim)
         precious = os.path.join(victim, "precious.txt")
