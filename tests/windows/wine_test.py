@@ -78,7 +78,7 @@ class wine:
         """Plays on a console: standard input a terminal (wine makes it the console), standard
         output that terminal too, or the file named. Each step waits for a prompt (UTF-8 on
         the terminal, CP932 in the file), then types its line; a line None is Ctrl-C, pressed
-        a moment later. With held_fsync, strace holds every fsync for 4 s. Gives the status
+        once the save's temporary file exists. With held_fsync, strace holds every fsync for 4 s. Gives the status
         and what the terminal showed."""
         master, slave = os.openpty()
         out = open(output_file, "wb") if output_file else slave
@@ -101,8 +101,12 @@ class wine:
                     if output_file else shown.decode("utf-8", "replace")
                 if prompt in seen:
                     break
-            if line is None:
-                shown += read_for(master, 1.5)
+            if line is None:  # Ctrl-C once the save's temporary file exists (fsync is held)
+                deadline = time.monotonic() + 30
+                while time.monotonic() < deadline and not any(
+                        name.startswith(".marutebo-save-") for name in os.listdir(folder)):
+                    shown += read_for(master, 0.05)
+                shown += read_for(master, 0.5)
             os.write(master, b"\x03" if line is None else line.encode() + b"\r")
         try:
             status = process.wait(timeout=30)
@@ -173,10 +177,10 @@ def console_cases(game, scratch):
     saved = os.path.join(folder, "held.sav")
     whole = os.path.exists(saved) and open(saved, "rb").read() == NEW_ABC
     left = [name for name in os.listdir(folder) if name.startswith(".marutebo")]
-    check(whole and left == [] and status == 0xC000013A % 256
-          and "セーブ完了".encode() not in shown,
+    said_saved = "セーブ完了".encode() in shown
+    check(whole and left == [] and status == 0xC000013A % 256 and not said_saved,
           f"Ctrl-C during a save: it lands whole, nothing more is written, the program ends "
-          f"by Ctrl-C (status {status}, left {left})")
+          f"by Ctrl-C (status {status}, whole {whole}, left {left}, said saved {said_saved})")
     # A store name that holds terminal commands, loaded and shown on the console. Wine's
     # console writes them through to the terminal whatever the mode, so this is only looked at.
     with open(os.path.join(folder, "escape.sav"), "wb") as save:
