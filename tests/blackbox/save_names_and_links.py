@@ -23,7 +23,7 @@ import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
 from checks import check, finish  # noqa: E402
-from locales import make_locale  # noqa: E402
+from locales import in_locale, make_locale  # noqa: E402
 
 NOT_SAVED = "セーブ中\nセーブできませんでした!!\n"
 SAVED = "セーブ中\nセーブ完了\n"
@@ -60,7 +60,7 @@ def locale_cases(game, front_end, folder):
         saves = os.path.join(folder, "saves")
         os.mkdir(saves)
         status, out, err = run([game], saves, "1\nJ\n8 日本.sav\n9 日本.sav\n0\n".encode("cp932"),
-                               env={"LOCPATH": locpath, "LC_ALL": name})
+                               env=in_locale(locpath, name))
         check(status == 0 and os.listdir(saves.encode()) == [on_disk] and err == b""
               and "ロード完了!!" in out.decode("cp932"),
               f"in {name} the name is written and read as {on_disk!r}: "

@@ -16,7 +16,7 @@ import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
 from checks import check, finish  # noqa: E402
-from locales import make_locale  # noqa: E402
+from locales import in_locale, make_locale  # noqa: E402
 
 UTF8 = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
 
@@ -112,7 +112,7 @@ def main():
             if name is None:
                 print(f"skipped: no ja_JP.{charmap} locale can be made here")
                 continue
-            ran = run([play, "--help"], env=dict(os.environ, LOCPATH=locpath, LC_ALL=name))
+            ran = run([play, "--help"], env=dict(os.environ, **in_locale(locpath, name)))
             check(ran.returncode == 0 and "使い方: marutebo".encode(codec) in ran.stdout,
                   f"--help is written in {charmap}")
 

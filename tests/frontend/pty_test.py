@@ -20,7 +20,7 @@ import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
 from checks import check, finish  # noqa: E402
-from locales import make_locale  # noqa: E402
+from locales import in_locale, make_locale  # noqa: E402
 
 HOSTILE_NAME = b"\x1b[2J\x1b]52;c;cHduZWQ=\x07\x1b[31m"
 HOSTILE_SHOWN = "^[[2J^[]52;c;cHduZWQ=^G^[[31m"
@@ -86,7 +86,7 @@ def main():
             if locale is None:
                 print(f"skipped: no ja_JP.{charmap} locale can be made here")
                 continue
-            env = dict(os.environ, LOCPATH=locpath, LC_ALL=locale, TERM="xterm")
+            env = dict(os.environ, TERM="xterm", **in_locale(locpath, locale))
             run = terminal(play, folder, env)
             ok = run.wait_for("ゲームを始めますか".encode(codec))
             run.type(b"1\r")

@@ -11,3 +11,11 @@ def make_locale(locpath, language, charmap):
     subprocess.run(["localedef", "-i", language, "-f", charmap, "--no-warnings=ascii",
                     os.path.join(locpath, name)], capture_output=True)
     return name if os.path.exists(os.path.join(locpath, name, "LC_CTYPE")) else None
+
+
+def in_locale(locpath, name):
+    """The environment that runs a program in a locale made by make_locale. The C library's
+    newlocale keeps a copy of LOCPATH it never frees, once per process: with LOCPATH set, a
+    sanitized build's leak check would report that and nothing of the program's own, so it
+    is off for these runs (every other test of the sanitized build checks for leaks)."""
+    return {"LOCPATH": locpath, "LC_ALL": name, "LSAN_OPTIONS": "detect_leaks=0"}
