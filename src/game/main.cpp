@@ -10,15 +10,15 @@
 
 namespace {
 
-// Standard input byte by byte from C stdio's buffer. A read error (standard input a folder,
-// closed, or a terminal that hung up) ends the input just as its end does; the standard
-// library's own file buffer would throw instead.
+// Standard input byte by byte from the platform's console (C stdio's buffer, or the page in a
+// browser). A read error (standard input a folder, closed, or a terminal that hung up) ends
+// the input just as its end does; the standard library's own file buffer would throw instead.
 class stdin_bytes : public std::streambuf {
     char byte_ = 0;
 
 protected:
     int_type underflow() override {
-        const int got = std::getc(stdin);
+        const int got = read_standard_input();
         if (got == EOF) return traits_type::eof();
         byte_ = static_cast<char>(got);
         setg(&byte_, &byte_, &byte_ + 1);

@@ -1,11 +1,15 @@
 // Readies the process's standard streams for the game: bytes pass as they are both ways and,
 // where the console has code pages, the game's CP932 is the one in force while it runs.
-// The build picks posix/console_setup.cpp or windows/console_setup.cpp beside this header.
+// The build picks posix/, windows/ or web/console_setup.cpp beside this header.
 #pragma once
 
 #include <cstddef>
 
 void set_up_console();
+
+// One byte of standard input (0 to 255), or EOF at its end or on a read error. In a browser
+// the read waits for the player's next line without blocking the page.
+int read_standard_input();
 
 // Writes bytes to standard output (unbuffered C stdio); gives how many were written. On
 // Windows no line is written once Ctrl-C has begun to end the program.

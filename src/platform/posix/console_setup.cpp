@@ -6,6 +6,8 @@
 
 void set_up_console() {}
 
+int read_standard_input() { return std::getc(stdin); }
+
 std::size_t write_standard_output(const char* bytes, std::size_t size) {
     return std::fwrite(bytes, 1, size, stdout);
 }

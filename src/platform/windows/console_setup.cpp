@@ -78,6 +78,8 @@ void set_up_console() {
     SetConsoleCtrlHandler(on_console_control, TRUE);
 }
 
+int read_standard_input() { return std::getc(stdin); }
+
 std::size_t write_standard_output(const char* bytes, std::size_t size) {
     EnterCriticalSection(&console_lock);
     const std::size_t written = std::fwrite(bytes, 1, size, stdout);
