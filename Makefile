@@ -1,16 +1,18 @@
 # make play: build the game and its terminal front end, and play.   make test: every test.
 # make windows: marutebo.exe and the zip for Windows players, cross-built with MinGW-w64.
+# make web: the game in a web page (build-web/site/, static files), served on 127.0.0.1.
 # Each installs what it needs from Debian's packages first.
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 PLAY_BUILD ?= build-play
 WINDOWS_BUILD ?= build-windows
+WEB_BUILD  ?= build-web
 JOBS       ?= 2
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: play test build build-asan windows fuzz clean
+.PHONY: play test build build-asan windows web web-site fuzz clean
 
 # Only the game and the front end, quietly: the build's output is shown when it fails.
 play:
@@ -25,7 +27,7 @@ play:
 build:
 	@scripts/install-deps build
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	    -DMARUTEBO_WINDOWS_BUILD=$(CURDIR)/$(WINDOWS_BUILD)
+	    -DMARUTEBO_WINDOWS_BUILD=$(CURDIR)/$(WINDOWS_BUILD) -DMARUTEBO_WEB_SITE=$(CURDIR)/$(WEB_BUILD)/site
 	cmake --build $(BUILD) -j $(JOBS)
 
 # The sanitizer build is the Clang build: every test runs with GCC (above) and with Clang.
@@ -44,12 +46,26 @@ windows:
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 	cd $(WINDOWS_BUILD) && cpack -G ZIP
 
+# The game compiled by emscripten, the page's packages as the lock file pins them (npm ci, again
+# only when the lock file changed), then the site put together. Debian's emscripten finds its
+# JavaScript modules under /usr/share/nodejs.
+web-site:
+	@scripts/install-deps web
+	emcmake cmake -S . -B $(WEB_BUILD)/game -DCMAKE_BUILD_TYPE=Release -DMARUTEBO_TESTS=OFF
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD)/game -j $(JOBS)
+	@[ web/node_modules/.package-lock.json -nt web/package-lock.json ] || \
+	    { cd web && npm ci --no-audit --no-fund; }
+	web/build-site $(WEB_BUILD)/game $(WEB_BUILD)/site
+
+web: web-site
+	@node web/serve.mjs $(WEB_BUILD)/site
+
 # The plain build's tests with GCC (the Windows build's under wine among them), a short
 # fuzzing run, then every test again built by Clang under the sanitizers. Everything the tests use is installed before
 # the first build configures them.
 test:
 	@scripts/install-deps test
-	@$(MAKE) --no-print-directory build build-asan windows
+	@$(MAKE) --no-print-directory build build-asan windows web-site
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory fuzz
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
@@ -60,4 +76,4 @@ fuzz:
 	fuzz/run $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(PLAY_BUILD) $(WINDOWS_BUILD) build-fuzz build-release
+	rm -rf $(BUILD) $(ASAN_BUILD) $(PLAY_BUILD) $(WINDOWS_BUILD) $(WEB_BUILD) build-fuzz build-release
