@@ -1,0 +1,98 @@
+// Headless Chromium (Debian's) driven by puppeteer-core against the built site, served on
+// 127.0.0.1 by the site's own server.
+import { createRequire } from 'node:module';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { serve } from '../../web/serve.mjs';
+
+const require = createRequire(new URL('../../web/package.json', import.meta.url));
+const puppeteer = require('puppeteer-core');
+
+// 2026-01-01 00:00:00 UTC, the clock of every transcript.
+export const frozenClock = Date.UTC(2026, 0, 1);
+
+const running = new Set();
+
+// Chromium with a new profile, or with the one given (kept when it closes). The site is
+// served on a free port, or on the port given: the same port is the same origin, whose
+// storage a kept profile holds.
+export async function start(site, keptProfile = null, port = 0) {
+  const { server, address } = await serve(site, port);
+  const profile = keptProfile ?? mkdtempSync(join(tmpdir(), 'marutebo-chromium-'));
+  const browser = await puppeteer.launch({
+    executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
+    headless: true,
+    userDataDir: profile,
+    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+           '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+  });
+  const context = {
+    address,
+    port: Number(new URL(address).port),
+    browser,
+    async close() {
+      running.delete(context);
+      await browser.close();
+      server.close();
+      if (!keptProfile) rmSync(profile, { recursive: true, force: true });
+    },
+  };
+  running.add(context);
+  return context;
+}
+
+// Closes every browser still open (a failed test leaves its own open).
+export async function closeAll() {
+  for (const context of [...running]) await context.close();
+}
+
+// A page with Date.now frozen at clock (before any script of the page runs), whose console
+// errors, failed loads and requests to other origins are gathered in problems.
+export async function openPage(context, clock = frozenClock) {
+  const page = await context.browser.newPage();
+  const problems = [];
+  const origin = new URL(context.address).origin;
+  page.on('console', (message) => {
+    if (message.type() === 'error' || message.type() === 'warning') problems.push(`console ${message.type()}: ${message.text()}`);
+  });
+  page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+  page.on('request', (request) => {
+    const url = request.url();
+    if (!url.startsWith(origin + '/') && !url.startsWith('blob:') && !url.startsWith('data:')) {
+      problems.push(`request to another origin: ${url}`);
+    }
+  });
+  page.on('requestfailed', (request) => problems.push(`failed: ${request.url()}`));
+  page.on('dialog', (dialog) => dialog.accept());
+  await page.evaluateOnNewDocument((now) => { Date.now = () => now; }, clock);
+  await page.goto(context.address);
+  await ready(page);
+  return { page, problems };
+}
+
+// The game has asked its first question and the terminal has the keyboard, as a player
+// sees the page before typing.
+export async function ready(page) {
+  await page.waitForFunction(() => document.querySelector('[role="log"]').childElementCount > 3 &&
+                                   Boolean(document.activeElement?.closest('#terminal')),
+                             { timeout: 20000, polling: 50 });
+}
+
+// The text of the role="log" element, one line a child.
+export async function logText(page) {
+  return page.$eval('[role="log"]', (log) => [...log.children].map((line) => line.textContent + '\n').join(''));
+}
+
+// Waits until the log holds text ending with ending (or the whole game has ended).
+export async function waitForLog(page, predicate, timeout = 20000) {
+  await page.waitForFunction(predicate, { timeout, polling: 50 });
+}
+
+// Types text into the terminal as keys: each line, then Enter.
+export async function typeLines(page, lines) {
+  for (const line of lines) {
+    await page.keyboard.type(line);
+    await page.keyboard.press('Enter');
+  }
+}

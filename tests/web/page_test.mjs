@@ -1,0 +1,331 @@
+// The page in headless Chromium: the game's dialogue, typing, saves in the browser's storage.
+// Usage: node page_test.mjs SITE CASES LINUX_GAME
+//   SITE        the built site (build-web/site)
+//   CASES       the black-box transcript cases (tests/blackbox/cases)
+//   LINUX_GAME  the Linux build of the game, whose saves the page's must equal
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { start, openPage, logText, typeLines, frozenClock, closeAll, ready } from './browser.mjs';
+
+const [site, cases, linuxGame] = process.argv.slice(2).map((path) => resolve(path));
+let chromium;
+
+before(async () => { chromium = await start(site); });
+after(closeAll);
+
+const cp932 = new TextDecoder('shift_jis');
+
+function lines(file) {
+  return readFileSync(file, 'utf8').split('\n').slice(0, -1);
+}
+
+async function gameEnded(page) {
+  await page.waitForSelector('#ended:not([hidden])', { timeout: 60000 });
+}
+
+// The bytes the page's download link for name gives.
+async function downloaded(page, name) {
+  await page.waitForFunction((n) => [...document.querySelectorAll('#save-list a')].some((a) => a.download === n), {}, name);
+  return Buffer.from(await page.evaluate(async (n) => {
+    const link = [...document.querySelectorAll('#save-list a')].find((a) => a.download === n);
+    return [...new Uint8Array(await (await fetch(link.href)).arrayBuffer())];
+  }, name));
+}
+
+async function pressControl(page, key) {
+  await page.keyboard.down('Control');
+  await page.keyboard.press(key);
+  await page.keyboard.up('Control');
+}
+
+// Waits until a row of the terminal (its text, trailing blanks left out) passes the check;
+// failing, says which keys and what the screen showed.
+async function screenShows(page, check, what) {
+  const rows = () => page.$$eval('.xterm-rows > div', (all) => all.map((row) => row.textContent.trimEnd()));
+  const deadline = Date.now() + 10000;
+  while (Date.now() < deadline) {
+    if ((await rows()).some(check)) return;
+    await new Promise((done) => setTimeout(done, 50));
+  }
+  assert.fail(`after ${what} the screen shows:\n${(await rows()).join('\n')}`);
+}
+
+// Types the lines and waits until the log holds the text wanted.
+async function typeAndWait(page, typed, wanted) {
+  await typeLines(page, typed);
+  await page.waitForFunction((text) => {
+    const log = document.querySelector('[role="log"]');
+    return [...log.children].some((line) => line.textContent.includes(text));
+  }, { timeout: 20000 }, wanted);
+}
+
+// The Linux game, played with the same input under the same frozen clock; gives the folder.
+function playOnLinux(typed) {
+  const folder = mkdtempSync(join(tmpdir(), 'marutebo-linux-'));
+  const clock = new Date(frozenClock).toISOString().replace('T', ' ').slice(0, 19);
+  execFileSync('faketime', ['-f', clock, linuxGame], {
+    cwd: folder, input: Buffer.from(cp932Encode(typed.map((line) => line + '\n').join(''))),
+    env: { ...process.env, TZ: 'UTC', LC_ALL: 'C.UTF-8' },
+  });
+  return folder;
+}
+
+// Text as CP932 through the page's own encoder (the game's table), for the Linux game's input.
+let cp932Encode;
+before(async () => {
+  const { textToCp932 } = await import(pathToFileURL(resolve(site, 'cp932.js')).href);
+  cp932Encode = (text) => textToCp932(text).bytes;
+});
+
+for (const name of readdirSync(cases).sort()) {
+  test(`transcript ${name} typed into the page`, async () => {
+    const { page, problems } = await openPage(chromium);
+    const typed = lines(join(cases, name, 'input.txt'));
+    await typeLines(page, typed);
+    // Then the input ends, as when the Linux game's input runs out (keys after the game's
+    // end go nowhere).
+    await pressControl(page, 'd');
+    await gameEnded(page);
+    assert.equal(await logText(page), readFileSync(join(cases, name, 'expected.txt'), 'utf8'));
+    const afterFolder = join(cases, name, 'after');
+    for (const file of existsSync(afterFolder) ? readdirSync(afterFolder) : []) {
+      const saved = await downloaded(page, file);
+      assert.equal(cp932.decode(saved), readFileSync(join(afterFolder, file), 'utf8').replaceAll('\n', '\r\n'));
+      // Byte for byte what the Linux build saves for the same game.
+      const linux = playOnLinux(typed);
+      assert.deepEqual(saved, readFileSync(join(linux, file)));
+      rmSync(linux, { recursive: true });
+    }
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+}
+
+test('the end of a game offers a new one, from the keyboard', async () => {
+  const { page, problems } = await openPage(chromium);
+  await typeLines(page, ['2', 'typed after the end']);
+  await gameEnded(page);
+  assert.match(await page.$eval('#notices', (notices) => notices.textContent), /ゲームは終わりました/);
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'new-game');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => document.querySelector('#ended').hidden);
+  await ready(page);
+  assert.equal(await logText(page), 'マルテボVer1.3.1\n\n--------------------------------------\nゲームを始めますか?(y→1/n→2)\n');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// The store name the game confirms, from the log.
+const confirmed = (name) => `${name}店舗この名前ではじめます。`;
+
+test('line editing: the game gets the line the screen shows', async () => {
+  const rows = [
+    // keys after '1' starts the game, the store name the game must get
+    [['type:丸亀屋本店', 'Backspace', 'Backspace', 'type:支店'], '丸亀屋支店'],
+    [['type:abc', 'ArrowLeft', 'ArrowLeft', 'type:X'], 'aXbc'],
+    [['type:亀屋', 'Home', 'type:丸', 'End', 'type:本'], '丸亀屋本'],
+    [['type:xyz', 'ctrl:u', 'type:丸亀'], '丸亀'],
+    [['type:丸亀 屋', 'ctrl:w', 'Backspace', 'type:屋'], '丸亀屋'],
+    [['ArrowUp', 'type:亀'], '1亀'],
+    // An input method: the reading while composing, then the word it commits, whole.
+    [['type:本', 'ime:まるがめ/丸亀', 'type:屋'], '本丸亀屋'],
+  ];
+  for (const [keys, name] of rows) {
+    const { page, problems } = await openPage(chromium);
+    const devtools = await page.createCDPSession();
+    await typeLines(page, ['1']);
+    for (const key of keys) {
+      if (key.startsWith('ime:')) {
+        const [reading, word] = key.slice(4).split('/');
+        await devtools.send('Input.imeSetComposition', { text: reading, selectionStart: reading.length, selectionEnd: reading.length });
+        await devtools.send('Input.insertText', { text: word });
+        await screenShows(page, (row) => row.includes(word), key);  // a player sees it, then types on
+      } else if (key.startsWith('type:')) await page.keyboard.type(key.slice(5));
+      else if (key.startsWith('ctrl:')) await pressControl(page, key.slice(5));
+      else await page.keyboard.press(key);
+    }
+    // The screen shows the line as the game will get it.
+    await screenShows(page, (row) => row === name, keys.join(' '));
+    await typeAndWait(page, [''], confirmed(name));
+    assert.deepEqual(problems, [], keys.join(' '));
+    await page.close();
+  }
+});
+
+test('a line wider than the terminal wraps, and edits at its start show where they are', async () => {
+  const { page, problems } = await openPage(chromium);
+  await page.setViewport({ width: 360, height: 740 });
+  const columns = await page.evaluate(() => document.querySelector('.xterm-rows > div').textContent.length);
+  const kanji = '丸亀屋'.repeat(Math.ceil(columns / 3));  // two cells each: about two rows
+  await typeLines(page, ['1']);
+  await page.keyboard.type(kanji);
+  await page.keyboard.press('Home');
+  await page.keyboard.type('X');
+  await page.keyboard.press('End');
+  await page.keyboard.press('Backspace');
+  const name = 'X' + kanji.slice(0, -1);
+  // The rows from the one that starts the line hold it whole, cut where the terminal wraps.
+  await page.waitForFunction((text) => {
+    const rows = [...document.querySelectorAll('.xterm-rows > div')].map((row) => row.textContent.trimEnd());
+    const first = rows.findIndex((row) => row.startsWith('X丸'));
+    return first >= 0 && rows.slice(first, first + 3).join('') === text;
+  }, { timeout: 5000 }, name);
+  await typeAndWait(page, [''], confirmed(name));
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('a pasted block of lines is sent line by line, its control characters left out', async () => {
+  const { page, problems } = await openPage(chromium);
+  await page.evaluate(() => {
+    const pasted = new DataTransfer();
+    pasted.setData('text/plain', '1\r\n丸\x1b[31m亀\x07屋\n');
+    document.querySelector('.xterm-helper-textarea')
+      .dispatchEvent(new ClipboardEvent('paste', { clipboardData: pasted, bubbles: true, cancelable: true }));
+  });
+  await typeAndWait(page, [], confirmed('丸亀屋'));  // ESC [31m dropped whole, as BEL
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('a character CP932 lacks is sent as ? with a notice', async () => {
+  const { page, problems } = await openPage(chromium);
+  await typeAndWait(page, ['1', '丸😀'], confirmed('丸?'));
+  assert.match(await page.$eval('#notices', (notices) => notices.textContent), /「😀」\(U\+1F600\) は CP932 にないため \? として送りました/);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('～㈱①髙Ⅲ￥\\~ in a store name are saved as their CP932 bytes', async () => {
+  const { page, problems } = await openPage(chromium);
+  const name = '～㈱①髙Ⅲ￥\\~';
+  await typeAndWait(page, ['1', name], confirmed(name));
+  await typeAndWait(page, ['8', 'kigou.sav'], 'セーブ完了');
+  const saved = await downloaded(page, 'kigou.sav');
+  assert.deepEqual(saved.subarray(0, 16), Buffer.from([0x81, 0x60, 0x87, 0x8a, 0x87, 0x40, 0xfb, 0xfc,
+                                                       0x87, 0x56, 0x81, 0x8f, 0x5c, 0x7e, 0x0d, 0x0a]));
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('a save is kept across a reload and loads back', async () => {
+  const { page, problems } = await openPage(chromium);
+  await typeAndWait(page, ['1', 'リロード', '4', '2000', 'x', '8', 'reload.sav'], 'セーブ完了');
+  await page.reload();
+  await ready(page);
+  await typeAndWait(page, ['1', 'ちがう', '9', 'reload.sav'], 'ロード完了!!');
+  await typeAndWait(page, [], 'リロード店舗のステータス');
+  const log = await logText(page);
+  assert.match(log.slice(log.lastIndexOf('ロード完了!!')), /借金 2000 万円/);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('a save made by the Linux build is uploaded and loaded', async () => {
+  const linux = playOnLinux(['1', '北海', '4', '3000', 'x', '8', '北海.sav', '0']);
+  const { page, problems } = await openPage(chromium);
+  await (await page.$('#upload')).uploadFile(join(linux, '北海.sav'));
+  assert.deepEqual(await downloaded(page, '北海.sav'), readFileSync(join(linux, '北海.sav')));
+  await typeAndWait(page, ['1', 'ちがう', '9', '北海.sav'], 'ロード完了!!');
+  await typeAndWait(page, [], '北海店舗のステータス');
+  rmSync(linux, { recursive: true });
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// Chromium takes an origin's quota when its storage is first opened in a run of the browser,
+// so the old save is made in one run and the quota lowered before the next opens it.
+test('a save refused by a full storage leaves the old file as it was', async () => {
+  const profile = mkdtempSync(join(tmpdir(), 'marutebo-profile-'));
+  let browser = await start(site, profile);
+  let { page, problems } = await openPage(browser);
+  await typeAndWait(page, ['1', '満杯', '8', 'full.sav'], 'セーブ完了');
+  const before = await downloaded(page, 'full.sav');
+  assert.deepEqual(problems, []);
+  await browser.close();
+
+  const port = browser.port;
+  browser = await start(site, profile, port);
+  const origin = new URL(browser.address).origin;
+  const devtools = await (await browser.browser.newPage()).createCDPSession();
+  await devtools.send('Storage.overrideQuotaForOrigin', { origin, quotaSize: 1 });
+  ({ page, problems } = await openPage(browser));
+  await typeAndWait(page, ['1', '満杯', '4', '1000', 'x', '8', 'full.sav'], 'セーブできませんでした!!');
+  assert.match(await page.$eval('#notices', (notices) => notices.textContent),
+               /marutebo: full\.sav: .*QuotaExceededError/);
+  assert.deepEqual(problems, []);
+  await browser.close();
+
+  browser = await start(site, profile, port);
+  ({ page, problems } = await openPage(browser));
+  assert.deepEqual(await downloaded(page, 'full.sav'), before);
+  assert.deepEqual(problems, []);
+  await browser.close();
+  rmSync(profile, { recursive: true });
+});
+
+// Every two-byte code as the C library's iconv decodes CP932 (one character, or none).
+function cp932PairsByIconv() {
+  const pairs = [];
+  for (let lead = 0x81; lead <= 0xfc; ++lead) {
+    if (lead > 0x9f && lead < 0xe0) continue;
+    for (let trail = 0x40; trail <= 0xfc; ++trail) if (trail !== 0x7f) pairs.push([lead, trail]);
+  }
+  const input = Buffer.from(pairs.flatMap(([lead, trail]) => [lead, trail, 0x0a]));
+  // -c leaves out what does not convert: an unassigned code leaves at most its trail byte,
+  // as ASCII or half-width katakana, which no two-byte code is.
+  const decoded = execFileSync('iconv', ['-c', '-f', 'CP932', '-t', 'UTF-8'], { input }).toString().split('\n');
+  const oneByte = (text) => text < '\x80' || (text >= '\uFF61' && text <= '\uFF9F');
+  return pairs.map(([lead, trail], i) => {
+    const whole = [...decoded[i]].length === 1 && !oneByte(decoded[i]);
+    return [lead, trail, whole ? decoded[i] : null];
+  });
+}
+
+test("Chromium's Shift_JIS decoder shows every two-byte code as CP932 has it", async () => {
+  const { page, problems } = await openPage(chromium);
+  const expected = cp932PairsByIconv();
+  const shown = await page.evaluate(async (pairs) => {
+    const { cp932ToText } = await import('./cp932.js');
+    return pairs.map(([lead, trail]) => cp932ToText(Uint8Array.of(lead, trail)));
+  }, expected.map(([lead, trail]) => [lead, trail]));
+  const differing = expected
+    .map(([lead, trail, character], i) => [`${lead.toString(16)} ${trail.toString(16)}`, character, shown[i]])
+    .filter(([, character, text]) => character !== text);
+  assert.deepEqual(differing, []);
+  assert.ok(expected.filter(([, , character]) => character).length > 9000);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('the game\'s bytes are shown by the terminal front end\'s rules, however they are split', async () => {
+  const { page, problems } = await openPage(chromium);
+  const cases = [
+    // bytes, text shown
+    [[0x1b, 0x5b, 0x32, 0x4a, 0x0d, 0x7f, 0x09, 0x0a], '^[[2J^M^?\t\n'],
+    [[0x8a, 0xdb, 0xb1, 0x5c, 0x7e], '丸ｱ\\~'],
+    [[0x80, 0xa0, 0xfd, 0xff, 0x41], '\uFFFD\uFFFD\uFFFD\uFFFDA'],
+    [[0x81, 0x0a, 0x85, 0x40], '\uFFFD\n\uFFFD@'],  // a lead byte without its trail; an unassigned code
+  ];
+  for (const [bytes, text] of cases) {
+    const shown = await page.evaluate(async (bytes) => {
+      const { GameTextDecoder } = await import('./cp932.js');
+      const splits = [];
+      for (let at = 0; at <= bytes.length; ++at) {
+        const decoder = new GameTextDecoder();
+        splits.push(decoder.decode(Uint8Array.from(bytes.slice(0, at))) +
+                    decoder.decode(Uint8Array.from(bytes.slice(at)), true));
+      }
+      return splits;
+    }, bytes);
+    assert.deepEqual(new Set(shown), new Set([text]), bytes.join(' '));
+  }
+  assert.deepEqual(problems, []);
+  await page.close();
+});
