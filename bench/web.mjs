@@ -1,0 +1,39 @@
+// The web row of the benchmark: from navigation to the game's first question visible in the
+// terminal, median of 9 loads in headless Chromium on localhost, and the bytes the page
+// fetches, each gzipped as a web server would send it.
+// Usage: node bench/web.mjs SITE   (prints one line of JSON)
+import { readFileSync } from 'node:fs';
+import { join, resolve } from 'node:path';
+import { gzipSync } from 'node:zlib';
+import { start } from '../tests/web/browser.mjs';
+
+const site = resolve(process.argv[2]);
+const loads = 9;
+const chromium = await start(site);
+const times = [];
+const fetched = new Set();
+for (let i = 0; i < loads; ++i) {
+  const page = await chromium.browser.newPage();
+  page.on('response', (response) => fetched.add(new URL(response.url()).pathname));
+  // The moment the question is drawn in the terminal's rows, from the navigation's start.
+  await page.evaluateOnNewDocument(() => {
+    new MutationObserver((changes, observer) => {
+      const rows = document.querySelector('.xterm-rows');
+      if (rows && rows.textContent.includes('ゲームを始めますか')) {
+        window.firstQuestionShown = performance.now();
+        observer.disconnect();
+      }
+    }).observe(document, { childList: true, subtree: true, characterData: true });
+  });
+  await page.goto(chromium.address);
+  await page.waitForFunction(() => window.firstQuestionShown !== undefined, { timeout: 20000 });
+  times.push(await page.evaluate(() => window.firstQuestionShown));
+  await page.close();
+}
+await chromium.close();
+times.sort((a, b) => a - b);
+const files = [...fetched].map((path) => (path.endsWith('/') ? path + 'index.html' : path));
+const gzipped = files.reduce((sum, path) => sum + gzipSync(readFileSync(join(site, path))).length, 0);
+const raw = files.reduce((sum, path) => sum + readFileSync(join(site, path)).length, 0);
+console.log(JSON.stringify({ medianMs: times[(loads - 1) / 2], minMs: times[0], maxMs: times[loads - 1],
+                             files: files.length, rawBytes: raw, gzipBytes: gzipped }));
