@@ -25,8 +25,12 @@ const terminal = new Terminal({
   allowProposedApi: true,  // for the character widths below
   convertEol: true,
   cursorBlink: true,
+  // Japanese fonts whose Latin letters are half as wide as their kanji, as each major system
+  // has one (Windows, macOS, Linux, Android), then what Apple's phones have; the widget
+  // puts every character in its cells whatever the font.
   fontFamily: '"BIZ UDGothic", "MS Gothic", "Osaka-Mono", "Noto Sans Mono CJK JP", ' +
-              '"Source Han Code JP", "IPAGothic", Menlo, Consolas, "DejaVu Sans Mono", monospace',
+              '"Source Han Code JP", "IPAGothic", "Hiragino Sans", "Hiragino Kaku Gothic ProN", ' +
+              'Menlo, Consolas, "DejaVu Sans Mono", monospace',
   fontSize: 15,
   scrollback: 5000,
 });
