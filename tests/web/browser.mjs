@@ -24,6 +24,8 @@ export async function start(site, keptProfile = null, port = 0) {
     executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
     headless: true,
     userDataDir: profile,
+    // File names (an uploaded 北海.sav) pass through the locale's set: UTF-8, as on a desktop.
+    env: { ...process.env, LC_ALL: 'C.UTF-8' },
     args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
            '--disable-background-networking', '--disable-component-update', '--disable-sync'],
   });

@@ -9,7 +9,6 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { pathToFileURL } from 'node:url';
 import { start, openPage, logText, typeLines, frozenClock, closeAll, ready } from './browser.mjs';
 
 const [site, cases, linuxGame] = process.argv.slice(2).map((path) => resolve(path));
@@ -69,18 +68,16 @@ function playOnLinux(typed) {
   const folder = mkdtempSync(join(tmpdir(), 'marutebo-linux-'));
   const clock = new Date(frozenClock).toISOString().replace('T', ' ').slice(0, 19);
   execFileSync('faketime', ['-f', clock, linuxGame], {
-    cwd: folder, input: Buffer.from(cp932Encode(typed.map((line) => line + '\n').join(''))),
+    cwd: folder, input: cp932Encode(typed.map((line) => line + '\n').join('')),
     env: { ...process.env, TZ: 'UTC', LC_ALL: 'C.UTF-8' },
   });
   return folder;
 }
 
-// Text as CP932 through the page's own encoder (the game's table), for the Linux game's input.
-let cp932Encode;
-before(async () => {
-  const { textToCp932 } = await import(pathToFileURL(resolve(site, 'cp932.js')).href);
-  cp932Encode = (text) => textToCp932(text).bytes;
-});
+// Text as CP932 for the Linux game's input, by iconv, the source of the game's table.
+function cp932Encode(text) {
+  return execFileSync('iconv', ['-f', 'UTF-8', '-t', 'CP932'], { input: Buffer.from(text) });
+}
 
 for (const name of readdirSync(cases).sort()) {
   test(`transcript ${name} typed into the page`, async () => {
