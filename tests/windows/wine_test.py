@@ -79,12 +79,11 @@ class wine:
         output that terminal too, or the file named. Each step waits for a prompt (UTF-8 on
         the terminal, CP932 in the file), then types its line; a line None is Ctrl-C, pressed
         once the save's temporary file exists. With held_fsync, strace holds every fsync for
-        10 s: long enough for wine to deliver Ctrl-C on a loaded machine (4 s was not, with
-        Chromium's tests beside it). Gives the status and what the terminal showed."""
+        4 s. Gives the status and what the terminal showed."""
         master, slave = os.openpty()
         out = open(output_file, "wb") if output_file else slave
         held = ["strace", "-f", "-o", "/dev/null", "-e", "trace=fsync",
-                "-e", "inject=fsync:delay_enter=10000000"] if held_fsync else []
+                "-e", "inject=fsync:delay_enter=4000000"] if held_fsync else []
         process = subprocess.Popen(
             [*held, self.command, self.exe], stdin=slave, stdout=out,
             stderr=subprocess.DEVNULL, cwd=folder, env=dict(self.env, LANG="C.UTF-8",
