@@ -171,16 +171,27 @@ def console_cases(game, scratch):
     check(status == 0 and first == "丸亀屋".encode("cp932"),
           f"typed on the console with the output redirected, 丸亀屋 is saved as CP932 ({first!r})")
     # Ctrl-C while the save is flushed to the disk: the save lands whole, then the program
-    # ends at once (STATUS_CONTROL_C_EXIT), without saying the save was made.
-    status, shown = game.on_console(folder, [(START, "1"), (NAME, "ABC"), (MENU, "8 held.sav"),
-                                             ("セーブ中", None)], held_fsync=True)
-    saved = os.path.join(folder, "held.sav")
-    whole = os.path.exists(saved) and open(saved, "rb").read() == NEW_ABC
-    left = [name for name in os.listdir(folder) if name.startswith(".marutebo")]
-    said_saved = "セーブ完了".encode() in shown
+    # ends at once (STATUS_CONTROL_C_EXIT), without saying the save was made. Wine does not
+    # always run the handler while the saving thread is held in fsync: then the save goes on
+    # and says so first, which is right for a Ctrl-C that comes after it. So up to three
+    # tries, each whole and clean, and at least one with Ctrl-C inside the save.
+    tries = []
+    for attempt in range(3):
+        name = f"held{attempt}.sav"
+        status, shown = game.on_console(folder, [(START, "1"), (NAME, "ABC"), (MENU, "8 " + name),
+                                                 ("セーブ中", None)], held_fsync=True)
+        saved = os.path.join(folder, name)
+        whole = os.path.exists(saved) and open(saved, "rb").read() == NEW_ABC
+        left = [entry for entry in os.listdir(folder) if entry.startswith(".marutebo")]
+        said_saved = "セーブ完了".encode() in shown
+        tries.append((status, whole, left, said_saved))
+        if not whole or left or status != 0xC000013A % 256 or not said_saved:
+            break
+    status, whole, left, said_saved = tries[-1]
     check(whole and left == [] and status == 0xC000013A % 256 and not said_saved,
           f"Ctrl-C during a save: it lands whole, nothing more is written, the program ends "
-          f"by Ctrl-C (status {status}, whole {whole}, left {left}, said saved {said_saved})")
+          f"by Ctrl-C (status {status}, whole {whole}, left {left}, said saved {said_saved}; "
+          f"{len(tries)} tries)")
     # A store name that holds terminal commands, loaded and shown on the console. Wine's
     # console writes them through to the terminal whatever the mode, so this is only looked at.
     with open(os.path.join(folder, "escape.sav"), "wb") as save:
