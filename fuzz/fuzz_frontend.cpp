@@ -14,7 +14,9 @@
 #include <cwchar>
 
 #include "frontend/convert.h"
-#include "frontend/line_editor.h"
+#include "frontend/locale_characters.h"
+#include "text/cp932.h"
+#include "text/line_editor.h"
 
 namespace {
 
@@ -77,14 +79,16 @@ bool is_valid_utf8_without_controls(std::string_view text) {
     return true;
 }
 
-// Each glyph one whole printable character of its width; the cursor inside the line.
+// Each glyph one whole printable character of its width, one that CP932 has (what the screen
+// shows is what the game gets); the cursor inside the line.
 bool is_valid_line(const line_editor& editor) {
     if (editor.cursor > editor.line.size()) return false;
     for (const glyph& g : editor.line) {
         std::mbstate_t state{};
         wchar_t character = 0;
         if (std::mbrtowc(&character, g.bytes.data(), g.bytes.size(), &state) != g.bytes.size() ||
-            ::wcwidth(character) != g.width || g.width < 0) {
+            ::wcwidth(character) != g.width || g.width < 0 ||
+            cp932_code_of(g.code) == no_cp932_code) {
             return false;
         }
     }
@@ -104,12 +108,14 @@ bool is_valid_text(std::string_view text) {
 
 void edit_in_pieces(std::string_view keys, unsigned seed) {
     line_editor editor;
+    editor.set = locale_characters();
     editor.columns = 1 + static_cast<int>(seed % 100);
     std::string screen = show_line(editor, static_cast<int>(seed / 100 % 100));
     std::vector<std::string> entered;
+    std::string notices;
     std::size_t at = 0;
     for (std::size_t piece : pieces_of(keys.size(), seed)) {
-        take_keys(editor, keys.substr(at, piece), screen, entered);
+        take_keys(editor, keys.substr(at, piece), screen, entered, notices);
         at += piece;
         if (!is_valid_line(editor)) abort();
         if (piece % 3 == 0) resize_line(editor, 1 + static_cast<int>(piece * seed % 200));
@@ -119,7 +125,7 @@ void edit_in_pieces(std::string_view keys, unsigned seed) {
         if (!is_valid_text(line)) abort();
     }
     screen += hide_line(editor);
-    static_cast<void>(column_after(0, screen, editor.columns));
+    static_cast<void>(column_after(editor.set, 0, screen, editor.columns));
 }
 
 }  // namespace

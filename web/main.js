@@ -4,9 +4,11 @@
 import { Terminal } from './xterm.mjs';
 import { FitAddon } from './addon-fit.mjs';
 import createMarutebo from './marutebo.js';
-import { GameTextDecoder, cellWidth, cp932ToText, missingCharacterNotice, textToCp932 } from './cp932.js';
-import { LineEditor, columnAfter } from './line_editor.js';
+import { loadTextRules } from './text.js';
 import { Saves } from './saves.js';
+
+// The terminal front end's text rules and line editor, as WebAssembly.
+const text = await loadTextRules();
 
 const largestUpload = 1 << 20;  // a save is some two hundred bytes
 
@@ -37,9 +39,9 @@ const terminal = new Terminal({
 // Widths as a CP932 console has them, for which the game lays out its report.
 terminal.unicode.register({
   version: 'cp932',
-  wcwidth: cellWidth,
+  wcwidth: text.cellWidth,
   charProperties(code, preceding) {
-    const width = cellWidth(code);
+    const width = text.cellWidth(code);
     const joins = width === 0 && ((preceding >> 1) & 3) !== 0;
     const shown = joins ? (preceding >> 1) & 3 : width;
     return ((shown & 3) << 1) | (joins ? 1 : 0);  // xterm's layout of a character's properties
@@ -53,30 +55,57 @@ terminal.open(page.terminal);
 terminal.attachCustomKeyEventHandler((event) => event.key !== 'Tab');
 terminal.textarea.setAttribute('aria-label', 'marutebo への入力 (ゲーム画面)');
 fit.fit();
-window.addEventListener('resize', () => fit.fit());
 terminal.write('\x1b[?2004h');  // pastes arrive bracketed, as text, never as keys
+// The terminal widget, for the browser's console and the page's tests, which type into it as
+// the keyboard does.
+window.marutebo = { terminal };
 
 const saves = new Saves();
 let game = null;
-let history = [];
 
-function notice(text) {
+function notice(message) {
   const line = document.createElement('div');
-  line.textContent = text;
+  line.textContent = message;
   page.notices.append(line);
   while (page.notices.childElementCount > 4) page.notices.firstElementChild.remove();
 }
 
+// ---- Drawing ----
+// The line being typed is taken off the screen before the game's text or a change of size,
+// and drawn again where xterm's own buffer then has its cursor: nothing here copies how the
+// terminal wraps. Keys that come meanwhile wait for the line to be back.
+
+let drawing = 0;        // changes whose line has not been drawn again yet
+let waitingKeys = '';
+
+function aroundTheLine(change) {
+  ++drawing;
+  terminal.write(text.hideLine(), () => {
+    terminal.write(change(), () => {
+      if (--drawing === 0) drawLine();
+    });
+  });
+}
+
+function drawLine() {
+  const session = game;
+  if (!session || session.over) return;
+  terminal.write(text.showLine(terminal.buffer.active.cursorX, terminal.cols));
+  const keys = waitingKeys;
+  waitingKeys = '';
+  if (keys) takeKeys(session, keys);
+}
+
+window.addEventListener('resize', () => aroundTheLine(() => {
+  fit.fit();
+  return '';
+}));
+
 // ---- One game ----
 
 function startGame() {
-  const editor = new LineEditor(cellWidth, terminal.cols);
-  editor.history = history;
-  editor.historyAt = history.length;
+  text.startGame(terminal.cols);
   const session = {
-    editor,
-    decoder: new GameTextDecoder(),
-    outputColumn: 0,
     unlogged: '',          // the game's last line, until its line end
     lines: [],             // lines entered, as CP932 with LF, not yet read by the game
     inputEnded: false,
@@ -85,6 +114,7 @@ function startGame() {
     over: false,
   };
   game = session;
+  waitingKeys = '';
   page.ended.hidden = true;
   terminal.focus();
   play(session).catch((error) => notice(`marutebo: ${error}`));
@@ -93,39 +123,22 @@ function startGame() {
 async function play(session) {
   const module = await createMarutebo({
     marutebo: consoleAndFiles(session),
-    print: (text) => console.log(text),
-    printErr: (text) => console.log(text),
+    print: (line) => console.log(line),
+    printErr: (line) => console.log(line),
   });
   await module.ccall('main', 'number', ['number', 'number'], [0, 0], { async: true });
   endGame(session);
 }
 
-function show(session, text) {
-  const editor = session.editor;
-  session.outputColumn = columnAfter(session.outputColumn, text, terminal.cols, cellWidth);
-  terminal.write(editor.hideLine() + text + editor.showLine(session.outputColumn));
-}
-
-function addToLog(session, text, atEnd) {
-  const lines = (session.unlogged + text).split('\n');
+function addToLog(session, shown, atEnd) {
+  const lines = (session.unlogged + shown).split('\n');
   session.unlogged = lines.pop();
   if (atEnd && session.unlogged !== '') lines.push(session.unlogged);
-  for (const text of lines) {
+  for (const content of lines) {
     const line = document.createElement('div');
-    line.textContent = text;
+    line.textContent = content;
     page.log.append(line);
   }
-}
-
-function sendLine(session, text) {
-  const { bytes, missing } = textToCp932(text);
-  for (const character of missing) notice(missingCharacterNotice(character));
-  const line = new Uint8Array(bytes.length + 1);
-  line.set(bytes);
-  line[bytes.length] = 0x0a;
-  session.lines.push(line);
-  session.outputColumn = 0;
-  wake(session);
 }
 
 function wake(session) {
@@ -136,10 +149,9 @@ function wake(session) {
 function endGame(session) {
   if (session.over) return;
   session.over = true;
-  const rest = session.decoder.decode(new Uint8Array(0), true);
+  const rest = text.showGameBytes(new Uint8Array(0), true);
   addToLog(session, rest, true);
-  terminal.write(session.editor.hideLine() + rest);
-  history = session.editor.history;
+  terminal.write(text.hideLine() + rest);
   // Keys typed on go nowhere; Tab leads to the button, so no key typed ahead starts a game.
   page.ended.hidden = false;
   notice('ゲームは終わりました。(The game has ended.)');
@@ -149,9 +161,9 @@ function endGame(session) {
 function consoleAndFiles(session) {
   return {
     output(bytes) {
-      const text = session.decoder.decode(bytes);
-      show(session, text);
-      addToLog(session, text, false);
+      const shown = text.showGameBytes(bytes);
+      addToLog(session, shown, false);
+      aroundTheLine(() => shown);
     },
     async waitForLine() {
       while (session.lines.length === 0 && !session.inputEnded) {
@@ -187,7 +199,7 @@ function consoleAndFiles(session) {
       return session.fetched;
     },
     reportFileProblem(nameBytes, reason) {
-      notice(`marutebo: ${new GameTextDecoder().decode(nameBytes, true)}: ${reason}`);
+      notice(`marutebo: ${text.nameForMessage(nameBytes)}: ${reason}`);
     },
   };
 }
@@ -195,25 +207,34 @@ function consoleAndFiles(session) {
 // A file's name in the browser's storage: the player's CP932 name as text.
 function fileKey(nameBytes) {
   if (nameBytes.length === 0) return { reason: 'No such file or directory' };
-  const key = cp932ToText(nameBytes);
+  const key = text.nameAsText(nameBytes);
   return key === null ? { reason: 'the name has a character that is not CP932 text' } : { key };
 }
 
 // ---- Keys ----
 
 let escapeTimer = 0;
+
+function takeKeys(session, data) {
+  const typed = text.takeKeys(data);
+  terminal.write(typed.screen);
+  for (const line of typed.notices) notice(line);
+  for (const line of typed.lines) session.lines.push(line);
+  if (typed.ended) session.inputEnded = true;
+  if (typed.lines.length > 0 || typed.ended) wake(session);
+  if (text.keyPending()) escapeTimer = setTimeout(() => text.dropPendingKey(), 50);
+}
+
 terminal.onData((data) => {
   const session = game;
   if (!session || session.over || session.inputEnded) return;
   clearTimeout(escapeTimer);
-  const screen = session.editor.takeKeys(data, (text) => sendLine(session, text), () => {
-    session.inputEnded = true;
-    wake(session);
-  });
-  terminal.write(screen);
-  if (session.editor.pending) escapeTimer = setTimeout(() => session.editor.dropPendingKey(), 50);
+  if (drawing > 0) {
+    waitingKeys += data;
+  } else {
+    takeKeys(session, data);
+  }
 });
-terminal.onResize(({ cols }) => game && game.editor.resize(cols));
 
 page.newGame.addEventListener('click', () => {
   terminal.reset();
@@ -279,8 +300,8 @@ async function listSaves() {
 page.upload.addEventListener('change', async () => {
   for (const file of page.upload.files) {
     const wanted = file.name.replace(/\s/g, '_');
-    const { bytes, missing } = textToCp932(wanted);
-    if (missing.length > 0) {
+    const bytes = text.textAsCp932(wanted);
+    if (bytes === null) {
       notice(`${file.name}: 名前に CP932 にない文字があるため取り込めません (the name is not CP932 text)`);
       continue;
     }
@@ -288,7 +309,7 @@ page.upload.addEventListener('change', async () => {
       notice(`${file.name}: セーブファイルにしては大きすぎます (larger than 1 MiB)`);
       continue;
     }
-    const name = cp932ToText(bytes);
+    const name = text.nameAsText(bytes);
     const reason = await saves.write(name, new Uint8Array(await file.arrayBuffer()));
     notice(reason ? `${name}: 取り込めませんでした (${reason})`
                   : `${name} を取り込みました。ゲームのロードでこの名前を入れてください。`);

@@ -1,7 +1,7 @@
 // The game's dialogue is CP932. It is written in the source as readable UTF-8 and turned into
 // CP932 bytes while compiling, by any C++20 compiler: "何をしますか？"_cp932 is a plain array of
 // const char holding the CP932 bytes and a terminating zero, just as a string literal is. The
-// conversion uses the table that scripts/generate-cp932-table makes from the C library's
+// conversion uses the table that scripts/generate-text-tables makes from the C library's
 // iconv. A character that CP932 lacks, or a literal that is not valid UTF-8, stops the compile
 // with an error that names it: a literal never turns into other bytes.
 #pragma once
@@ -9,7 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "foundation/cp932_table.h"
+#include "text/cp932.h"
+#include "text/utf8.h"
 
 // The UTF-8 text of a literal, as a template argument.
 template <std::size_t size>
@@ -36,52 +37,7 @@ struct literal_not_valid_utf8_at_byte {
 
 namespace cp932_conversion {
 
-constexpr std::uint16_t missing = 0xFFFF;
 constexpr std::size_t no_problem = 0;
-
-// One character of the text: its code point and length; length 0 when the bytes at `at` are
-// no UTF-8 character (a stray or overlong byte, a surrogate, one cut off by the end).
-struct decoded {
-    char32_t character;
-    std::size_t length;
-};
-
-constexpr decoded decode_at(const char* text, std::size_t at, std::size_t end) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    if (lead < 0x80) return {lead, 1};
-    const std::size_t length = lead >= 0xF5 ? 0 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3
-                             : lead >= 0xC2 ? 2 : 0;
-    if (length == 0 || at + length > end) return {0, 0};
-    char32_t character = lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(text[at + i]);
-        if ((next & 0xC0) != 0x80) return {0, 0};
-        character = (character << 6) | (next & 0x3F);
-    }
-    const char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (character < smallest[length] || character > 0x10FFFF ||
-        (character >= 0xD800 && character <= 0xDFFF)) {
-        return {0, 0};
-    }
-    return {character, length};
-}
-
-// The character's CP932 bytes (one byte below 0x100), or missing.
-constexpr std::uint16_t cp932_of(char32_t character) {
-    if (character < 0x80) return static_cast<std::uint16_t>(character);
-    std::size_t low = 0, high = sizeof cp932_codes / sizeof cp932_codes[0];
-    while (low < high) {
-        const std::size_t middle = (low + high) / 2;
-        if (cp932_codes[middle].unicode < character) {
-            low = middle + 1;
-        } else {
-            high = middle;
-        }
-    }
-    const bool found = low < sizeof cp932_codes / sizeof cp932_codes[0] &&
-                       cp932_codes[low].unicode == character;
-    return found ? cp932_codes[low].bytes : missing;
-}
 
 // What stops the literal: the first character CP932 lacks, or where its UTF-8 breaks.
 struct problem {
@@ -92,9 +48,9 @@ struct problem {
 template <std::size_t size>
 constexpr problem find_problem(const utf8_literal<size>& text) {
     for (std::size_t at = 0; at + 1 < size;) {
-        const decoded next = decode_at(text.bytes, at, size - 1);
+        const utf8_character next = decode_utf8(std::string_view(text.bytes + at, size - 1 - at));
         if (next.length == 0) return {0, at + 1};
-        if (cp932_of(next.character) == missing) return {next.character, no_problem};
+        if (cp932_code_while_compiling(next.code) == no_cp932_code) return {next.code, no_problem};
         at += next.length;
     }
     return {};
@@ -104,9 +60,9 @@ template <std::size_t size>
 constexpr std::size_t cp932_size(const utf8_literal<size>& text) {
     std::size_t bytes = 1;  // the terminating zero
     for (std::size_t at = 0; at + 1 < size;) {
-        const decoded next = decode_at(text.bytes, at, size - 1);
+        const utf8_character next = decode_utf8(std::string_view(text.bytes + at, size - 1 - at));
         if (next.length == 0) return bytes;
-        bytes += cp932_of(next.character) > 0xFF ? 2 : 1;
+        bytes += cp932_code_while_compiling(next.code) > 0xFF ? 2 : 1;
         at += next.length;
     }
     return bytes;
@@ -122,9 +78,9 @@ constexpr cp932_bytes<cp932_length> convert(const utf8_literal<size>& text) {
     cp932_bytes<cp932_length> converted{};
     std::size_t out = 0;
     for (std::size_t at = 0; at + 1 < size;) {
-        const decoded next = decode_at(text.bytes, at, size - 1);
+        const utf8_character next = decode_utf8(std::string_view(text.bytes + at, size - 1 - at));
         if (next.length == 0) break;  // reported by find_problem
-        const std::uint16_t code = cp932_of(next.character);
+        const std::uint16_t code = cp932_code_while_compiling(next.code);
         if (code > 0xFF) converted.bytes[out++] = static_cast<char>(code >> 8);
         converted.bytes[out++] = static_cast<char>(code & 0xFF);
         at += next.length;

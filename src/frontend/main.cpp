@@ -2,7 +2,6 @@
 // filter runs it with pipes on both sides, converts between CP932 and the terminal's character
 // set, edits the typed line itself on a terminal, then ends the way the game ended.
 #include <langinfo.h>
-#include <strings.h>
 #include <unistd.h>
 
 #include <climits>
@@ -13,6 +12,7 @@
 
 #include "frontend/convert.h"
 #include "frontend/relay.h"
+#include "text/character_sets.h"
 
 namespace {
 
@@ -20,12 +20,18 @@ constexpr const char* usage =
     "使い方: marutebo [--help | --version]\n"
     "  マルテボを端末の文字コードで遊びます (ゲームは CP932 で話し、ここで変換します)。\n"
     "  行の編集: ← → Home End、Backspace、Delete、Ctrl-U、Ctrl-W、Ctrl-K、↑ ↓ (履歴)。\n"
+    "  Ctrl-D (空の行で) で入力を終えるとゲームも終わり、Ctrl-C で中断します。\n"
+    "  個数や金額の問いに 0 と答えると、その行動を取り消します。\n"
     "  パイプにも使えます: printf '1\\n丸亀屋\\n0\\n' | marutebo\n"
+    "  詳しくは man marutebo を見てください。\n"
     "Usage: marutebo [--help | --version]\n"
     "  Plays marutebo in the terminal's character set (the game speaks CP932; this converts).\n"
     "  Line editing: Left, Right, Home, End, Backspace, Delete, Ctrl-U, Ctrl-W, Ctrl-K,\n"
     "  Up and Down (history).\n"
-    "  Works through pipes too: printf '1\\nMaruteya\\n0\\n' | marutebo\n";
+    "  Ctrl-D on an empty line ends the input, and the game with it; Ctrl-C stops the game.\n"
+    "  Answering 0 to a count or an amount cancels that action.\n"
+    "  Works through pipes too: printf '1\\nMaruteya\\n0\\n' | marutebo\n"
+    "  More in man marutebo.\n";
 
 std::string folder_of(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
 
@@ -44,20 +50,13 @@ std::string find_game() {
     return beside == self ? installed : beside;  // never the front end itself
 }
 
-// The terminal's character set. Plain ASCII (the C locale, LANG unset) is taken as UTF-8, as
-// modern runtimes do: such a terminal is almost always a UTF-8 one, and its characters are
-// then read and measured as UTF-8. Every name of CP932 and Shift_JIS is converted as CP932,
-// which leaves the game's bytes as they are.
+// The terminal's character set, by the text rules: plain ASCII (the C locale, LANG unset) is
+// UTF-8, and its characters are then read and measured as UTF-8.
 std::string terminal_set() {
     std::setlocale(LC_ALL, "");
-    const std::string set = nl_langinfo(CODESET);
-    if (set == "ANSI_X3.4-1968" || set == "ASCII") {
-        std::setlocale(LC_CTYPE, "C.UTF-8");
-        return "UTF-8";
-    }
-    for (const char* cp932 : {"CP932", "SHIFT_JIS", "SHIFT-JIS", "SJIS", "WINDOWS-31J"}) {
-        if (strcasecmp(set.c_str(), cp932) == 0) return "CP932";
-    }
+    const std::string codeset = nl_langinfo(CODESET);
+    const std::string set = usable_character_set(codeset);
+    if (set != codeset && is_utf8(set)) std::setlocale(LC_CTYPE, "C.UTF-8");
     return set;
 }
 
@@ -66,6 +65,13 @@ int write_text(converters& c, std::string_view utf8, std::FILE* stream) {
     std::string text;
     show_front_end_text(c, utf8, text);
     return std::fwrite(text.data(), 1, text.size(), stream) == text.size() ? 0 : 1;
+}
+
+// The first argument the front end cannot take: after an option it knows, the next one.
+std::string_view unknown_argument(int argc, char** argv) {
+    const std::string_view first = argv[1];
+    const bool known = first == "--help" || first == "--version";
+    return known && argc > 2 ? argv[2] : first;
 }
 
 }  // namespace
@@ -85,6 +91,10 @@ int main(int argc, char** argv) {
     } else if (argc == 2 && option == "--version") {
         status = std::puts("marutebo 1.3.1 (terminal front end)") == EOF ? 1 : 0;
     } else if (argc > 1) {
+        const std::string_view unknown = unknown_argument(argc, argv);
+        std::fprintf(stderr, "marutebo: ");
+        std::fwrite(unknown.data(), 1, unknown.size(), stderr);
+        write_text(c, ": この引数は使えません (unknown argument)\n", stderr);
         write_text(c, usage, stderr);
         status = 2;
     } else {

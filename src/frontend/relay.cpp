@@ -7,17 +7,21 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <vector>
 
-#include "frontend/line_editor.h"
+#include "frontend/locale_characters.h"
 #include "frontend/terminal.h"
+#include "text/line_editor.h"
 
 extern char** environ;
 
@@ -44,21 +48,31 @@ bool write_all(int fd, std::string_view bytes) {
     return bytes.empty();
 }
 
-// Starts the game on two pipes: game_in is what the front end writes to, game_out what it
-// reads from.
+// Starts the game on three pipes: game_in is what the front end writes to, game_out and
+// game_errors what it reads from (the game's standard output and standard error). The
+// front end's ends never block it.
 pid_t start_game(const std::string& game, const sigset_t& original_mask, int& game_in,
-                 int& game_out) {
-    int to_game[2], from_game[2];
-    if (pipe2(to_game, O_CLOEXEC) != 0) return -1;
-    if (pipe2(from_game, O_CLOEXEC) != 0) {
-        close(to_game[0]);
-        close(to_game[1]);
+                 int& game_out, int& game_errors) {
+    int pipes[3][2];
+    int made = 0;
+    while (made < 3 && pipe2(pipes[made], O_CLOEXEC) == 0) ++made;
+    if (made < 3) {
+        const int failed = errno;
+        for (int i = 0; i < made; ++i) {
+            close(pipes[i][0]);
+            close(pipes[i][1]);
+        }
+        errno = failed;
         return -1;
     }
+    int (&to_game)[2] = pipes[0];
+    int (&from_game)[2] = pipes[1];
+    int (&errors_from_game)[2] = pipes[2];
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_adddup2(&files, to_game[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&files, from_game[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&files, errors_from_game[1], STDERR_FILENO);
     // The game starts before the front end changes any signal's handling, and with the mask
     // the front end was given.
     posix_spawnattr_t attributes;
@@ -72,16 +86,31 @@ pid_t start_game(const std::string& game, const sigset_t& original_mask, int& ga
     posix_spawn_file_actions_destroy(&files);
     close(to_game[0]);
     close(from_game[1]);
+    close(errors_from_game[1]);
     if (failed != 0) {
         close(to_game[1]);
         close(from_game[0]);
+        close(errors_from_game[0]);
         errno = failed;
         return -1;
     }
     game_in = to_game[1];
     game_out = from_game[0];
-    fcntl(game_in, F_SETFL, fcntl(game_in, F_GETFL) | O_NONBLOCK);  // never wait on the game
+    game_errors = errors_from_game[0];
+    for (int fd : {game_in, game_out, game_errors}) {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    }
     return pid;
+}
+
+// The front end edits the line itself only where it can draw it: input and output both on a
+// terminal that takes escape sequences. Elsewhere (output to a file or a pipe, TERM=dumb) a
+// terminal is read as the system's line discipline gives it, echoed by the terminal itself,
+// and nothing drawn goes into the output.
+bool may_edit_lines() {
+    const char* term = std::getenv("TERM");
+    const bool dumb = term != nullptr && std::strcmp(term, "dumb") == 0;
+    return isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) != 0 && !dumb;
 }
 
 // Everything the loop moves and remembers.
@@ -89,6 +118,7 @@ struct relay {
     converters& c;
     int game_in = -1;
     int game_out = -1;
+    int game_errors = -1;        // -1 once the game has closed its standard error
     bool typing = true;          // the player's input has not ended
     std::string for_game{};      // converted, waiting for the game to take it
     bool editing = false;        // standard input is a terminal: the front end edits lines
@@ -96,6 +126,15 @@ struct relay {
     line_editor editor{};
     int output_column = 0;       // where the game's output left the cursor
 };
+
+// Whole lines on standard error, said where the line being typed was: it is drawn again below
+// them. On the terminal they leave the cursor at the start of a row.
+void say_on_standard_error(relay& r, std::string_view lines) {
+    if (r.terminal.raw) write_all(STDOUT_FILENO, hide_line(r.editor));
+    write_all(STDERR_FILENO, lines);
+    if (isatty(STDERR_FILENO)) r.output_column = 0;
+    if (r.terminal.raw) write_all(STDOUT_FILENO, show_line(r.editor, r.output_column));
+}
 
 // Typed bytes for the game, converted; the notices of characters CP932 lacks go to standard
 // error.
@@ -139,7 +178,7 @@ bool show_game_output(relay& r, std::string_view bytes, bool ended) {
     std::string shown;
     show_game_bytes(r.c, bytes, ended, shown);
     if (!r.editing) return write_all(STDOUT_FILENO, shown);
-    r.output_column = column_after(r.output_column, shown, r.editor.columns);
+    r.output_column = column_after(r.editor.set, r.output_column, shown, r.editor.columns);
     if (!r.terminal.raw) return write_all(STDOUT_FILENO, shown);
     std::string screen = hide_line(r.editor);
     screen += shown;
@@ -154,16 +193,56 @@ void take_typed_bytes(relay& r, std::string_view bytes) {
         send_to_game(r, bytes, at_end);
         return;
     }
-    std::string screen;
+    std::string screen, notices, shown_notices;
     std::vector<std::string> entered;
-    take_keys(r.editor, bytes, screen, entered);
+    take_keys(r.editor, bytes, screen, entered, notices);
     write_all(STDOUT_FILENO, screen);
+    if (!notices.empty()) {
+        show_front_end_text(r.c, notices, shown_notices);
+        say_on_standard_error(r, shown_notices);
+    }
     for (std::string& line : entered) {
         line += '\n';
         send_to_game(r, line, false);
         r.output_column = 0;
     }
     r.typing = !at_end && !r.editor.input_ended;
+}
+
+// Reads what the game wrote on its standard output and shows it; false once that output has
+// ended or can no longer be shown.
+bool take_game_output(relay& r, char* buffer, std::size_t size) {
+    const ssize_t got = read(r.game_out, buffer, size);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+    const bool ended = got <= 0;
+    const std::string_view bytes(buffer, ended ? 0 : static_cast<std::size_t>(got));
+    return show_game_output(r, bytes, ended) && !ended;
+}
+
+// The game's reason lines, as they are (the game writes them in the locale's set), after
+// everything it wrote before on its standard output: what that pipe holds now was written
+// first, so it is shown first. Gives false once the game's output has ended meanwhile.
+bool take_game_errors(relay& r, char* buffer, std::size_t size) {
+    int written_before = 0;
+    if (ioctl(r.game_out, FIONREAD, &written_before) != 0) written_before = 0;
+    bool output_goes_on = true;
+    while (written_before > 0 && output_goes_on) {
+        const std::size_t part = std::min(size, static_cast<std::size_t>(written_before));
+        const ssize_t got = read(r.game_out, buffer, part);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;  // the loop reads the end of the output itself
+        written_before -= static_cast<int>(got);
+        output_goes_on = show_game_output(r, std::string_view(buffer, static_cast<std::size_t>(got)), false);
+    }
+    const ssize_t got = read(r.game_errors, buffer, size);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) return output_goes_on;
+    if (got <= 0) {
+        close(r.game_errors);
+        r.game_errors = -1;
+        return output_goes_on;
+    }
+    say_on_standard_error(r, std::string_view(buffer, static_cast<std::size_t>(got)));
+    return output_goes_on;
 }
 
 // Moves bytes until the game closes its output or a signal ends the front end.
@@ -178,14 +257,15 @@ void move_bytes(relay& r) {
         // The terminal is read only by a job in the foreground, which may change its modes.
         const bool may_read = r.typing && r.for_game.size() < most_waiting_for_game &&
                               (!r.editing || r.terminal.raw);
-        pollfd watched[4] = {{r.game_out, POLLIN, 0},
+        pollfd watched[5] = {{r.game_out, POLLIN, 0},
                              {may_read ? STDIN_FILENO : -1, POLLIN, 0},
                              {!r.for_game.empty() ? r.game_in : -1, POLLOUT, 0},
-                             {signal_wakeup(), POLLIN, 0}};
+                             {signal_wakeup(), POLLIN, 0},
+                             {r.game_errors, POLLIN, 0}};
         int timeout = -1;
         if (r.editing && key_pending(r.editor)) timeout = escape_wait_ms;
         if (r.editing && !r.terminal.raw && r.typing) timeout = background_look_ms;
-        const int ready = poll(watched, 4, timeout);
+        const int ready = poll(watched, 5, timeout);
         if (ready < 0 && errno != EINTR) return;
         if (ready == 0 && key_pending(r.editor)) drop_pending_key(r.editor);
         if (ready <= 0) continue;
@@ -193,13 +273,9 @@ void move_bytes(relay& r) {
             while (read(signal_wakeup(), buffer, sizeof buffer) > 0) {
             }
         }
-        if (watched[0].revents != 0) {
-            const ssize_t got = read(r.game_out, buffer, sizeof buffer);
-            if (got < 0 && errno == EINTR) continue;
-            const bool ended = got <= 0;
-            const std::string_view bytes(buffer, ended ? 0 : static_cast<std::size_t>(got));
-            if (!show_game_output(r, bytes, ended) || ended) return;
-        }
+        // The reason lines first: they wait for what the game wrote before them.
+        if (watched[4].revents != 0 && !take_game_errors(r, buffer, sizeof buffer)) return;
+        if (watched[0].revents != 0 && !take_game_output(r, buffer, sizeof buffer)) return;
         if (watched[1].revents != 0) {
             const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
             if (got < 0 && errno == EINTR) continue;
@@ -215,6 +291,17 @@ void move_bytes(relay& r) {
                 r.typing = false;
             }
         }
+    }
+}
+
+// What the game wrote on its standard error last, once its output has ended: it can only
+// have been written after that output, and is passed on as it is.
+void pass_last_errors(relay& r) {
+    char buffer[4096];
+    ssize_t got = 0;
+    while (r.game_errors >= 0 && ending_signal() == 0 &&
+           (got = read(r.game_errors, buffer, sizeof buffer)) > 0) {
+        write_all(STDERR_FILENO, std::string_view(buffer, static_cast<std::size_t>(got)));
     }
 }
 
@@ -235,7 +322,7 @@ int relay_game(const std::string& game, converters& c) {
     }
     sigprocmask(SIG_BLOCK, &ending, &original_mask);
     relay r{c};
-    const pid_t pid = start_game(game, original_mask, r.game_in, r.game_out);
+    const pid_t pid = start_game(game, original_mask, r.game_in, r.game_out, r.game_errors);
     if (pid < 0) {
         std::fprintf(stderr, "%s: %s を起動できません (cannot start it): %s\n",
                      program_invocation_short_name, game.c_str(), std::strerror(errno));
@@ -245,7 +332,8 @@ int relay_game(const std::string& game, converters& c) {
     catch_signals(pid);
     sigprocmask(SIG_SETMASK, &original_mask, nullptr);
 
-    r.editing = isatty(STDIN_FILENO) != 0;
+    r.editing = may_edit_lines();
+    r.editor.set = locale_characters();
     move_bytes(r);
     // What was typed and never sent leaves the screen with the front end: the screen shows
     // what the game got.
@@ -253,6 +341,8 @@ int relay_game(const std::string& game, converters& c) {
     leave_raw_mode(r.terminal);
     close(r.game_out);  // a game still writing ends by SIGPIPE, as it would in any pipeline
     if (r.game_in >= 0) close(r.game_in);
+    pass_last_errors(r);
+    if (r.game_errors >= 0) close(r.game_errors);
 
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {

@@ -7,6 +7,7 @@
 #include "foundation/status_report.h"
 #include "savegame/savegame.h"
 #include "settlement/settlement.h"
+#include "text/cp932.h"
 
 namespace {
 
@@ -19,11 +20,6 @@ const char* const menu_lines[] = {
 
 enum class month_end { settle, quit };
 
-// The first byte of a two-byte CP932 character.
-bool is_lead_byte(unsigned char byte) {
-    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-}
-
 // A name longer than the record holds keeps its first bytes, backed off to a whole character
 // so that it never ends in half of one. Trail bytes share values with lead bytes, so the
 // characters are counted from the start.
@@ -31,7 +27,7 @@ void read_store_name(console& io, std::string& store_name) {
     if (read_word(io, store_name, longest_store_name)) return;
     std::size_t at = 0;
     while (at < store_name.size()) {
-        at += is_lead_byte(static_cast<unsigned char>(store_name[at])) ? 2 : 1;
+        at += is_cp932_lead_byte(static_cast<unsigned char>(store_name[at])) ? 2 : 1;
     }
     if (at > store_name.size()) store_name.pop_back();
 }

@@ -1,7 +1,6 @@
-// The CP932 literals: the bytes they compile to, and the table they come from against the C
-// library's iconv, character by character.
+// The CP932 literals: the bytes they compile to (the table they come from is checked against
+// the C library's iconv with the text rules).
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <string>
 
@@ -36,51 +35,6 @@ TEST(cp932_literals, compile_to_the_bytes_of_cp932) {
     for (const auto& c : cases) EXPECT_EQ(hex(c.converted), c.expected) << c.expected;
     static_assert(sizeof "マ"_cp932 == 3);  // a plain array of the bytes and a zero
     EXPECT_EQ("マ"_cp932[2], '\0');
-}
-
-// Every Unicode character, through iconv and through the table: the same bytes, or neither has
-// it. So a character typed through the front end and one written in the source agree.
-TEST(cp932_table, holds_exactly_what_iconv_converts) {
-    const iconv_t to_cp932 = iconv_open("CP932", "UTF-8");
-    ASSERT_NE(to_cp932, reinterpret_cast<iconv_t>(-1));
-    int differences = 0;
-    for (char32_t character = 0x80; character <= 0x10FFFF; ++character) {
-        if (character >= 0xD800 && character <= 0xDFFF) continue;
-        char utf8[4];
-        std::size_t length = 0;
-        if (character < 0x800) {
-            utf8[length++] = static_cast<char>(0xC0 | (character >> 6));
-        } else if (character < 0x10000) {
-            utf8[length++] = static_cast<char>(0xE0 | (character >> 12));
-            utf8[length++] = static_cast<char>(0x80 | ((character >> 6) & 0x3F));
-        } else {
-            utf8[length++] = static_cast<char>(0xF0 | (character >> 18));
-            utf8[length++] = static_cast<char>(0x80 | ((character >> 12) & 0x3F));
-            utf8[length++] = static_cast<char>(0x80 | ((character >> 6) & 0x3F));
-        }
-        utf8[length++] = static_cast<char>(0x80 | (character & 0x3F));
-        char converted[8];
-        char* in = utf8;
-        char* out = converted;
-        std::size_t in_left = length, out_left = sizeof converted;
-        iconv(to_cp932, nullptr, nullptr, nullptr, nullptr);
-        const bool has_it = iconv(to_cp932, &in, &in_left, &out, &out_left) !=
-                                static_cast<std::size_t>(-1) && out != converted;
-        std::uint16_t expected = cp932_conversion::missing;
-        if (has_it) {
-            expected = out - converted == 1 ? static_cast<unsigned char>(converted[0])
-                                            : static_cast<std::uint16_t>(
-                                                  static_cast<unsigned char>(converted[0]) << 8 |
-                                                  static_cast<unsigned char>(converted[1]));
-        }
-        const std::uint16_t from_table = cp932_conversion::cp932_of(character);
-        if (from_table != expected && ++differences <= 10) {
-            ADD_FAILURE() << "U+" << std::hex << static_cast<unsigned>(character) << ": table "
-                          << from_table << ", iconv " << expected;
-        }
-    }
-    iconv_close(to_cp932);
-    EXPECT_EQ(differences, 0);
 }
 
 }  // namespace

@@ -296,7 +296,13 @@ TEST_F(savegame, a_refused_save_or_load_says_why_on_standard_error_alone) {
         {path("folder.sav"), path("folder.sav"), "not a plain file", "not a plain file"},
         {path("\xa0.sav"), path("?.sav"), no_form, no_form},
         {path("\x81"), path("?"), no_form, no_form},
-        {path("\x85\x40"), path("?"), no_form, no_form},  // a pair with no character
+        {path("\x85\x40"), path("?@"), no_form, no_form},  // a pair with no character
+        // Bytes that lead no pair stand alone: the byte after them shows as it is.
+        {path("\xfd\x41.sav"), path("?A.sav"), no_form, no_form},
+        {path("\xfe\x41.sav"), path("?A.sav"), no_form, no_form},
+        {path("\xff\x41.sav"), path("?A.sav"), no_form, no_form},
+        {path("\xa0\x41.sav"), path("?A.sav"), no_form, no_form},
+        {path("\x80\x41.sav"), path("?A.sav"), no_form, no_form},
         {path("five.sav"), path("five.sav"), "", "fewer than ten lines"},
         {path("empty.sav"), path("empty.sav"), "", "an empty file"},
         {path("\x1b[2J/x.sav"), path("?[2J/x.sav"), missing, missing},

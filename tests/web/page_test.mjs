@@ -191,10 +191,14 @@ test('a pasted block of lines is sent line by line, its control characters left 
   await page.close();
 });
 
-test('a character CP932 lacks is sent as ? with a notice', async () => {
+test('a character CP932 lacks is not typed, and pasted it is a visible ?, each with a notice', async () => {
   const { page, problems } = await openPage(chromium);
-  await typeAndWait(page, ['1', '丸😀'], confirmed('丸?'));
-  assert.match(await page.$eval('#notices', (notices) => notices.textContent), /「😀」\(U\+1F600\) は CP932 にないため \? として送りました/);
+  await typeAndWait(page, ['1', '丸😀'], confirmed('丸'));
+  assert.match(await page.$eval('#notices', (notices) => notices.textContent), /「😀」\(U\+1F600\) は CP932 にないため入力できません/);
+  await page.evaluate(() => window.marutebo.terminal.paste('8\ncafé.sav\n'));
+  await page.waitForFunction(() => document.querySelector('[role="log"]').textContent.includes('セーブ完了'));
+  assert.deepEqual(await downloaded(page, 'caf?.sav'), Buffer.from('丸\r\n1000\r\n15\r\n5\r\n50\r\n200\r\n0\r\n1\r\n1\r\n0\r\n'.replace('丸', '\x8a\xdb'), 'latin1'));
+  assert.match(await page.$eval('#notices', (notices) => notices.textContent), /「é」\(U\+00E9\) は CP932 にないため \? として貼り付けました/);
   assert.deepEqual(problems, []);
   await page.close();
 });
@@ -285,12 +289,12 @@ function cp932PairsByIconv() {
   });
 }
 
-test("Chromium's Shift_JIS decoder shows every two-byte code as CP932 has it", async () => {
+test("the page's text module reads every two-byte code as the C library's iconv does", async () => {
   const { page, problems } = await openPage(chromium);
   const expected = cp932PairsByIconv();
   const shown = await page.evaluate(async (pairs) => {
-    const { cp932ToText } = await import('./cp932.js');
-    return pairs.map(([lead, trail]) => cp932ToText(Uint8Array.of(lead, trail)));
+    const text = await (await import('./text.js')).loadTextRules();
+    return pairs.map(([lead, trail]) => text.nameAsText(Uint8Array.of(lead, trail)));
   }, expected.map(([lead, trail]) => [lead, trail]));
   const differing = expected
     .map(([lead, trail, character], i) => [`${lead.toString(16)} ${trail.toString(16)}`, character, shown[i]])
@@ -312,17 +316,133 @@ test('the game\'s bytes are shown by the terminal front end\'s rules, however th
   ];
   for (const [bytes, text] of cases) {
     const shown = await page.evaluate(async (bytes) => {
-      const { GameTextDecoder } = await import('./cp932.js');
+      const text = await (await import('./text.js')).loadTextRules();
       const splits = [];
       for (let at = 0; at <= bytes.length; ++at) {
-        const decoder = new GameTextDecoder();
-        splits.push(decoder.decode(Uint8Array.from(bytes.slice(0, at))) +
-                    decoder.decode(Uint8Array.from(bytes.slice(at)), true));
+        splits.push(text.showGameBytes(Uint8Array.from(bytes.slice(0, at))) +
+                    text.showGameBytes(Uint8Array.from(bytes.slice(at)), true));
       }
       return splits;
     }, bytes);
     assert.deepEqual(new Set(shown), new Set([text]), bytes.join(' '));
   }
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// The editing keys' table that the C++ editor's unit test reads (tests/text/editing_keys.txt),
+// typed into the page's terminal at the store name's prompt: the same line on the screen, the
+// cursor in the same place, the same notices, and the first line sent is the name the game
+// gets. Rows with bytes that are no UTF-8 cannot come from a browser's keyboard: they are left
+// to the unit test.
+function editingKeys() {
+  const unescape = (column) => {
+    const bytes = [];
+    const characters = [...column];
+    for (let at = 0; at < characters.length; ++at) {
+      if (characters[at] === '\\' && characters[at + 1] === 'x') {
+        bytes.push(parseInt(characters.slice(at + 2, at + 4).join(''), 16));
+        at += 3;
+      } else if (characters[at] === '\\') {
+        const kind = characters[++at];
+        bytes.push({ r: 13, n: 10, t: 9 }[kind] ?? kind.charCodeAt(0));
+      } else {
+        bytes.push(...Buffer.from(characters[at]));
+      }
+    }
+    return new TextDecoder('utf-8', { fatal: true }).decode(Uint8Array.from(bytes));
+  };
+  const rows = readFileSync(new URL('../text/editing_keys.txt', import.meta.url), 'utf8')
+    .split('\n').filter((row) => row && !row.startsWith('#')).map((row) => row.split('\t'));
+  return rows.flatMap(([keys, line, cursor, sent, notices]) => {
+    try {
+      return [{ keys: unescape(keys), line: unescape(line), cursor: Number(cursor),
+                sent: sent === '-' ? [] : sent.split('|').map(unescape), notices: Number(notices) }];
+    } catch {
+      return [];
+    }
+  });
+}
+
+// The line being typed as xterm's buffer holds it (one row), and the cursor's column.
+async function typedLine(page) {
+  return page.evaluate(() => {
+    const buffer = window.marutebo.terminal.buffer.active;
+    const row = buffer.getLine(buffer.baseY + buffer.cursorY);
+    return { line: row.translateToString(true), column: buffer.cursorX };
+  });
+}
+
+const cells = (text) => [...text].reduce((sum, character) => sum + (character < '\x80' ? 1 : 2), 0);
+
+test('the editing keys table gives the same line in the page as in the C++ editor', async () => {
+  const rows = editingKeys();
+  assert.ok(rows.length > 25);
+  let shared = null;
+  for (const row of rows) {
+    // A row that sends lines moves the game on: it gets a page of its own.
+    const own = row.sent.length > 0;
+    if (own || !shared) {
+      const opened = await openPage(chromium);
+      await typeAndWait(opened.page, ['1'], 'はじめる店の名前を入力してください');
+      if (!own) shared = opened;
+      row.page = opened;
+    } else {
+      row.page = shared;
+    }
+    const { page, problems } = row.page;
+    await page.evaluate((keys) => {
+      document.querySelector('#notices').replaceChildren();
+      window.marutebo.terminal.input('\x01\x0b');  // an empty line first: Ctrl-A, Ctrl-K
+      window.marutebo.terminal.input(keys);
+    }, row.keys);
+    await new Promise((done) => setTimeout(done, 150));  // past the wait for Escape alone
+    if (row.sent.length > 0) {
+      await page.waitForFunction((name) => document.querySelector('[role="log"]').textContent
+        .includes(`${name}店舗この名前ではじめます。`), { timeout: 10000 }, row.sent[0]);
+      await page.waitForFunction(() => document.querySelector('[role="log"]').textContent.includes('何もしない→10'));
+    }
+    const shown = await typedLine(page);
+    const notices = await page.$eval('#notices', (all) => all.childElementCount);
+    const what = JSON.stringify(row.keys);
+    assert.equal(shown.line, row.line, what);
+    assert.equal(shown.column, cells([...row.line].slice(0, row.cursor).join('')), what);
+    assert.equal(notices, row.notices, what);
+    assert.deepEqual(problems, [], what);
+    if (own) await page.close();
+  }
+  await shared.page.close();
+});
+
+// Narrowed while a long line is typed, then widened: the game's text above and the line are
+// drawn again where xterm has them, with no stale copy (this once erased part of the prompt).
+test('the line and the text above it stay right when the window is narrowed and widened', async () => {
+  const { page, problems } = await openPage(chromium);
+  await page.setViewport({ width: 1280, height: 800 });
+  await typeAndWait(page, ['1', 'ABC'], '何もしない→10');
+  await typeAndWait(page, ['8'], '保存するファイル名を入れてください。');
+  const type = (keys) => page.evaluate((k) => window.marutebo.terminal.input(k), keys);
+  await type('あ'.repeat(30));
+  await page.setViewport({ width: 360, height: 800 });
+  await new Promise((done) => setTimeout(done, 300));
+  await type('い');
+  await page.setViewport({ width: 1280, height: 800 });
+  await new Promise((done) => setTimeout(done, 300));
+  await type('う');
+  await new Promise((done) => setTimeout(done, 200));
+  const lines = await page.evaluate(() => {
+    const buffer = window.marutebo.terminal.buffer.active;
+    const logical = [];
+    for (let y = 0; y < buffer.length; ++y) {
+      const row = buffer.getLine(y);
+      const text = row.translateToString(true);
+      if (row.isWrapped) logical[logical.length - 1] += text; else logical.push(text);
+    }
+    while (logical.length > 0 && logical[logical.length - 1] === '') logical.pop();
+    return logical.slice(-3);
+  });
+  assert.deepEqual(lines, ['8', '保存するファイル名を入れてください。(例 save.sav)',
+                           'あ'.repeat(30) + 'いう']);
   assert.deepEqual(problems, []);
   await page.close();
 });

@@ -1,12 +1,12 @@
-// File names between the player's CP932 and the locale's character set, through the C
-// library's iconv. The locale is read from the environment once and never made the process's
-// own: nothing else in the game depends on it.
+// File names between the player's CP932 and the locale's character set: CP932 through the
+// text rules' tables, then, where the locale is not UTF-8, the C library's iconv. The locale is
+// read from the environment once and never made the process's own: nothing else in the game
+// depends on it.
 #include "platform/posix/file_names.h"
 
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
-#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +14,8 @@
 #include <cstring>
 
 #include "platform/file_system.h"
+#include "text/character_sets.h"
+#include "text/game_text.h"
 
 namespace {
 
@@ -29,25 +31,22 @@ const locale_names& user_locale() {
         // A locale that is named but not installed counts as unset, as setlocale would have it.
         locale_t locale = newlocale(categories, "", static_cast<locale_t>(0));
         if (locale == static_cast<locale_t>(0)) locale = newlocale(categories, "C", locale);
-        std::string set = nl_langinfo_l(CODESET, locale);
-        // Plain ASCII is taken as UTF-8, as the front end does: such a system is a UTF-8 one.
-        if (set == "ANSI_X3.4-1968" || set == "ASCII") set = "UTF-8";
-        bool speaks_cp932 = false;
-        for (const char* cp932 : {"CP932", "SHIFT_JIS", "SHIFT-JIS", "SJIS", "WINDOWS-31J"}) {
-            speaks_cp932 = speaks_cp932 || strcasecmp(set.c_str(), cp932) == 0;
-        }
-        return locale_names{locale, set, speaks_cp932};
+        const std::string set = usable_character_set(nl_langinfo_l(CODESET, locale));
+        return locale_names{locale, set, is_cp932(set)};
     }();
     return names;
 }
 
-// Converts the whole of text from CP932 to the set, or gives false at the first byte that
-// does not convert. With replacement, such a character becomes '?' instead and the
-// conversion goes on.
-bool convert_from_cp932(const std::string& set, std::string_view text, std::string& converted,
-                        bool replacement) {
+// UTF-8 text in the set. With replacement, a character the set lacks becomes '?' and the
+// conversion goes on; without, false at the first such character.
+bool convert_from_utf8(const std::string& set, std::string_view text, std::string& converted,
+                       bool replacement) {
+    if (is_utf8(set)) {
+        converted = text;
+        return true;
+    }
     converted.clear();
-    const iconv_t converter = iconv_open(set.c_str(), "CP932");
+    const iconv_t converter = iconv_open(set.c_str(), "UTF-8");
     if (converter == reinterpret_cast<iconv_t>(-1)) return false;
     char* in = const_cast<char*>(text.data());
     std::size_t in_left = text.size();
@@ -61,10 +60,10 @@ bool convert_from_cp932(const std::string& set, std::string_view text, std::stri
         if (done != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
         whole = false;
         if (!replacement) break;
-        // A lead byte takes its second byte with it, so the rest is read in step.
+        // The character the set lacks is skipped whole: its UTF-8 lead byte tells its length.
         const auto lead = static_cast<unsigned char>(*in);
-        const bool pair = in_left > 1 && ((lead >= 0x81 && lead <= 0x9F) || lead >= 0xE0);
-        const std::size_t skipped = pair ? 2 : 1;
+        const std::size_t skipped =
+            std::min<std::size_t>(in_left, lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1);
         converted += '?';
         in += skipped;
         in_left -= skipped;
@@ -90,8 +89,9 @@ bool system_file_name(const std::string& typed, std::string& name, std::string& 
     }
     const locale_names& locale = user_locale();
     // Even where names are CP932 already, bytes that are no CP932 text name no file.
-    const std::string set = locale.speaks_cp932 ? std::string("UTF-8") : locale.set;
-    if (!convert_from_cp932(set, typed, name, false)) {
+    std::string utf8;
+    if (!cp932_to_utf8(typed, utf8) ||
+        (!locale.speaks_cp932 && !convert_from_utf8(locale.set, utf8, name, false))) {
         reason = "the name has a character that " + locale.set + " lacks, or is not CP932 text";
         return false;
     }
@@ -104,18 +104,11 @@ std::string system_reason(int error_number) {
 }
 
 void report_file_problem(const std::string& typed, std::string_view reason) {
-    // Control bytes would act on the terminal rather than show: they show as '?'.
-    std::string shown_bytes = typed;
-    for (char& byte : shown_bytes) {
-        if (static_cast<unsigned char>(byte) < 0x20 || byte == 0x7F) byte = '?';
-    }
+    // Bytes that are no character, and control bytes, which would act on the terminal rather
+    // than show, show as '?'.
+    const std::string utf8 = cp932_name_for_message(typed);
     std::string shown;
-    const locale_names& locale = user_locale();
-    if (locale.speaks_cp932) {
-        shown = shown_bytes;
-    } else {
-        convert_from_cp932(locale.set, shown_bytes, shown, true);
-    }
+    convert_from_utf8(user_locale().set, utf8, shown, true);
     std::string line = "marutebo: " + shown + ": ";
     line.append(reason);
     line += '\n';

@@ -1,7 +1,10 @@
-// The line the player is typing, edited by the front end itself, in the terminal's character
-// set: keys in, the bytes that draw the line out, and whole lines for the game. Nothing here
-// reads or writes a file; the relay moves the bytes. The screen always shows exactly what
-// Enter will send.
+// The line the player is typing, edited by the host itself (the terminal front end, the page),
+// in the host's character set: keys in, the bytes that draw the line out, and whole lines for
+// the game. Nothing here reads or writes a file, and nothing depends on the process's locale:
+// the host says how its characters are spelled and how wide they are. The screen always shows
+// exactly what Enter will send, and every character on it is one the game can be given: a
+// typed character CP932 lacks does not enter the line (a notice says why), a pasted one enters
+// as '?', and a combining mark joins the character before it where CP932 has the result.
 #pragma once
 
 #include <cstddef>
@@ -9,22 +12,36 @@
 #include <string_view>
 #include <vector>
 
-// One character as the terminal's set spells it, and the columns it takes (wcwidth: two for
-// a wide character, none for a combining mark).
+// How the host spells characters and how many columns each takes.
+struct character_set {
+    // The character at the start of bytes: its code and length. length 0 when more bytes are
+    // needed; -1 (as std::size_t) when the bytes start no character (one byte is dropped).
+    std::size_t (*decode)(std::string_view bytes, char32_t& character);
+    // Appends the character's bytes; false when the set cannot spell it.
+    bool (*encode)(char32_t character, std::string& bytes);
+    // Columns on the screen; less than 1 when it cannot be shown on its own.
+    int (*width)(char32_t character);
+};
+
+// One character as the host's set spells it, and the columns it takes.
 struct glyph {
     std::string bytes;
     int width = 0;
+    char32_t code = 0;
 };
 using glyph_line = std::vector<glyph>;
 
 struct line_editor {
+    character_set set{};               // the host's, given before the first key
     glyph_line line;                   // what Enter will send
+    std::size_t line_bytes = 0;        // its length in bytes, kept as it changes
     std::size_t cursor = 0;            // the glyph the cursor stands on (line.size(): at the end)
     std::vector<glyph_line> history;   // the lines sent in this game, oldest first
     std::size_t history_at = 0;        // the line of history shown (history.size(): the draft)
     glyph_line draft;                  // the line being typed before Up was pressed
     std::string pending;               // a key or character whose bytes are still arriving
     bool pasting = false;              // inside a bracketed paste
+    bool after_cr = false;             // the last key was CR: an LF now is its pair (CR LF)
     bool dropping_sequence = false;    // inside an escape sequence too long to be a key
     bool input_ended = false;          // Ctrl-D on an empty line
     // Where the line is on the screen.
@@ -36,9 +53,11 @@ struct line_editor {
 
 // Takes typed bytes: edits the line and, for each Enter, gives the line (without its line end)
 // in entered. screen gets what redraws the line as it now is, each entered line left on the
-// screen above. Escape sequences of keys that do nothing here are dropped whole.
+// screen above; notices gets a line (UTF-8) for each character CP932 lacks. Escape sequences
+// of keys that do nothing here are dropped whole; a paste ends at its end marker wherever it
+// stands.
 void take_keys(line_editor& editor, std::string_view bytes, std::string& screen,
-               std::vector<std::string>& entered);
+               std::vector<std::string>& entered, std::string& notices);
 
 // True while the bytes of an escape sequence have begun to arrive; when no more come soon, the
 // player pressed Escape alone, and drop_pending_key forgets it.
@@ -58,7 +77,7 @@ std::string show_line(line_editor& editor, int start_column);
 // The column where the cursor stands after text is written from column, on a terminal of
 // that many columns (wide characters that do not fit wrap whole, a tab goes to the next
 // multiple of 8, a line feed goes back to 0).
-int column_after(int column, std::string_view text, int columns);
+int column_after(const character_set& set, int column, std::string_view text, int columns);
 
 // The line's bytes in the terminal's set.
 std::string line_text(const glyph_line& line);

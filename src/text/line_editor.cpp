@@ -1,10 +1,13 @@
 // The line editor: keys decoded byte by byte (control keys, escape sequences, characters of
-// the locale's set through mbrtowc), edits on a line of glyphs, and the drawing of that line
-// on a terminal whose lines wrap.
-#include "frontend/line_editor.h"
+// the host's set), edits on a line of glyphs, and the drawing of that line on a terminal whose
+// lines wrap.
+#include "text/line_editor.h"
 
-#include <cwchar>
 #include <string>
+
+#include "text/cp932.h"
+#include "text/game_text.h"
+#include "text/nfc.h"
 
 namespace {
 
@@ -23,16 +26,61 @@ std::size_t byte_count(const glyph_line& line) {
 
 // ---- Edits ----
 
+// The line's byte count is kept as it changes: a long paste costs the length of what it adds.
+void set_line(line_editor& e, glyph_line line) {
+    e.line = std::move(line);
+    e.line_bytes = byte_count(e.line);
+}
+
 void insert_glyph(line_editor& e, glyph g) {
-    if (byte_count(e.line) + g.bytes.size() > longest_line) return;
+    if (e.line_bytes + g.bytes.size() > longest_line) return;
+    e.line_bytes += g.bytes.size();
     e.line.insert(e.line.begin() + static_cast<std::ptrdiff_t>(e.cursor), std::move(g));
     ++e.cursor;
 }
 
 void erase_glyphs(line_editor& e, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) e.line_bytes -= e.line[i].bytes.size();
     e.line.erase(e.line.begin() + static_cast<std::ptrdiff_t>(from),
                  e.line.begin() + static_cast<std::ptrdiff_t>(to));
     e.cursor = from;
+}
+
+// A glyph of the character in the host's set; false when the set cannot spell it or show it.
+bool make_glyph(const line_editor& e, char32_t character, glyph& g) {
+    g = glyph{};
+    g.code = character;
+    g.width = e.set.width(character);
+    return g.width > 0 && e.set.encode(character, g.bytes);
+}
+
+// A character for the line. One CP932 has goes in as it is; a combining mark joins the
+// character before the cursor where CP932 has what they make together. Anything else is
+// refused when typed, with a notice, and goes in as '?' when pasted, so the screen shows
+// what the game will get.
+void insert_character(line_editor& e, char32_t character, std::string& notices) {
+    if (e.line_bytes >= longest_line) return;  // the rest of a long paste, cut as it comes
+    glyph g;
+    if (cp932_code_of(character) != no_cp932_code && make_glyph(e, character, g)) {
+        insert_glyph(e, std::move(g));
+        return;
+    }
+    if (e.cursor > 0) {
+        glyph& before = e.line[e.cursor - 1];
+        const char32_t joined = compose(before.code, character);
+        if (joined != 0 && cp932_code_of(joined) != no_cp932_code && make_glyph(e, joined, g)) {
+            e.line_bytes += g.bytes.size();
+            e.line_bytes -= before.bytes.size();
+            before = std::move(g);
+            return;
+        }
+    }
+    if (e.pasting) {
+        notices += missing_character_notice(character, missing_character::pasted_as_question_mark);
+        if (make_glyph(e, U'?', g)) insert_glyph(e, std::move(g));
+    } else {
+        notices += missing_character_notice(character, missing_character::not_typed);
+    }
 }
 
 bool is_blank(const glyph& g) { return g.bytes == " " || g.bytes == "\t"; }
@@ -49,7 +97,7 @@ void erase_word_before(line_editor& e) {
 void recall(line_editor& e, std::size_t at) {
     if (e.history_at == e.history.size()) e.draft = e.line;
     e.history_at = at;
-    e.line = at == e.history.size() ? e.draft : e.history[at];
+    set_line(e, at == e.history.size() ? e.draft : e.history[at]);
     e.cursor = e.line.size();
 }
 
@@ -102,7 +150,7 @@ void enter_line(line_editor& e, std::string& screen, std::vector<std::string>& e
         if (e.history.size() == most_history) e.history.erase(e.history.begin());
         e.history.push_back(e.line);
     }
-    e.line.clear();
+    set_line(e, {});
     e.draft.clear();
     e.cursor = 0;
     e.history_at = e.history.size();
@@ -162,22 +210,40 @@ void do_control_key(line_editor& e, char key, std::string& screen,
     }
 }
 
+bool is_final(char byte) { return byte >= 0x40 && byte <= 0x7E; }
+
+// An X10 mouse report: ESC [ M and three bytes of button, column and row, each 32 or more.
+// Its length, 0 while it is not yet whole; a control byte among the three ends it early.
+std::size_t mouse_report_length(std::string_view bytes) {
+    for (std::size_t at = 3; at < 6; ++at) {
+        if (at == bytes.size()) return 0;
+        if (static_cast<unsigned char>(bytes[at]) < 0x20) return at;
+    }
+    return 6;
+}
+
 // How many bytes the escape sequence at the start of bytes takes: 0 when more are needed.
 // The parameters and final byte of a whole CSI or SS3 sequence are given back; final stays 0
-// for one that means no key here (Alt and a key, a malformed one): it is dropped whole.
+// for one that means no key here (Alt and a key, a malformed one): it is dropped whole. A
+// byte that cannot continue a sequence (an ESC, a control) ends it there and is read anew,
+// so the end of a paste is seen wherever it stands.
 std::size_t escape_sequence_length(std::string_view bytes, std::string_view& parameters,
                                    char& final, bool& too_long) {
     if (bytes.size() < 2) return 0;
     if (bytes[1] == escape) return 1;            // Escape alone, then another key
     if (bytes[1] != '[' && bytes[1] != 'O') return 2;  // Alt and a key: nothing here
-    if (bytes[1] == 'O') {
-        if (bytes.size() < 3) return 0;
-        final = bytes[2];
-        return 3;
+    if (bytes.size() < 3) return 0;
+    // The Linux console's F1 to F5 (ESC [ [ A to E) and an X10 mouse report, which another
+    // program may have left on: no keys here, dropped whole.
+    if (bytes[1] == '[' && bytes[2] == '[') {
+        if (bytes.size() < 4) return 0;
+        return is_final(bytes[3]) ? 4 : 3;
     }
+    if (bytes[1] == '[' && bytes[2] == 'M') return mouse_report_length(bytes);
+    // SS3 may carry a modifier before its final byte (ESC O 2 P, Shift-F1 on some terminals).
     for (std::size_t at = 2; at < bytes.size(); ++at) {
         const auto byte = static_cast<unsigned char>(bytes[at]);
-        if (byte >= 0x40 && byte <= 0x7E) {
+        if (is_final(bytes[at])) {
             parameters = bytes.substr(2, at - 2);
             final = static_cast<char>(byte);
             return at + 1;
@@ -191,16 +257,14 @@ std::size_t escape_sequence_length(std::string_view bytes, std::string_view& par
     return 0;
 }
 
-// The character at the start of bytes in the locale's set: its length, 0 when more bytes are
-// needed; bytes that start no character, and characters that cannot be shown, are dropped.
-std::size_t take_character(line_editor& e, std::string_view bytes) {
-    std::mbstate_t state{};
-    wchar_t character = 0;
-    const std::size_t length = std::mbrtowc(&character, bytes.data(), bytes.size(), &state);
-    if (length == static_cast<std::size_t>(-2)) return 0;
-    if (length == static_cast<std::size_t>(-1) || length == 0) return 1;
-    const int width = ::wcwidth(character);
-    if (width >= 0) insert_glyph(e, glyph{std::string(bytes.substr(0, length)), width});
+// The character at the start of bytes in the host's set: its length, 0 when more bytes are
+// needed; bytes that start no character are dropped.
+std::size_t take_character(line_editor& e, std::string_view bytes, std::string& notices) {
+    char32_t character = 0;
+    const std::size_t length = e.set.decode(bytes, character);
+    if (length == 0) return 0;
+    if (length == static_cast<std::size_t>(-1)) return 1;
+    insert_character(e, character, notices);
     return length;
 }
 
@@ -211,14 +275,15 @@ bool is_control(char byte) {
 // One key or character from the start of bytes; gives the bytes used, 0 when it is not yet
 // whole.
 std::size_t take_one_key(line_editor& e, std::string_view bytes, std::string& screen,
-                         std::vector<std::string>& entered) {
+                         std::vector<std::string>& entered, std::string& notices) {
     if (e.dropping_sequence) {
         // The rest of an overlong sequence: its parameters, then its final byte.
         const auto byte = static_cast<unsigned char>(bytes[0]);
         if (byte >= 0x20 && byte <= 0x3F) return 1;
         e.dropping_sequence = false;
-        return byte >= 0x40 && byte <= 0x7E ? 1 : take_one_key(e, bytes, screen, entered);
+        return byte >= 0x40 && byte <= 0x7E ? 1 : take_one_key(e, bytes, screen, entered, notices);
     }
+    if (bytes[0] != '\r' && bytes[0] != '\n') e.after_cr = false;
     if (bytes[0] == escape) {
         std::string_view parameters;
         char final = 0;
@@ -229,20 +294,22 @@ std::size_t take_one_key(line_editor& e, std::string_view bytes, std::string& sc
         if (final != 0 && (!e.pasting || paste_end)) do_sequence_key(e, parameters, final);
         return length;
     }
-    if (!is_control(bytes[0])) return take_character(e, bytes);
+    if (!is_control(bytes[0])) return take_character(e, bytes, notices);
+    // CR LF, as pasted from some files, is one line end, even when the two come apart.
+    const bool second_half_of_cr_lf = e.after_cr && bytes[0] == '\n';
+    e.after_cr = bytes[0] == '\r';
+    if (second_half_of_cr_lf) return 1;
     // Pasted text is text: its line ends send its lines, other control bytes are dropped.
     if (!e.pasting || bytes[0] == '\r' || bytes[0] == '\n') {
         do_control_key(e, bytes[0], screen, entered);
     }
-    // CR LF, as pasted from some files, is one line end.
-    if (bytes[0] == '\r' && bytes.size() > 1 && bytes[1] == '\n') return 2;
     return 1;
 }
 
 }  // namespace
 
 void take_keys(line_editor& e, std::string_view bytes, std::string& screen,
-               std::vector<std::string>& entered) {
+               std::vector<std::string>& entered, std::string& notices) {
     const std::string waiting = std::move(e.pending) + std::string(bytes);
     e.pending.clear();
     std::string_view left = waiting;
@@ -251,7 +318,7 @@ void take_keys(line_editor& e, std::string_view bytes, std::string& screen,
     std::size_t drawn_cursor = e.cursor;
     while (!left.empty() && !e.input_ended) {
         const std::size_t entered_before = entered.size();
-        const std::size_t used = take_one_key(e, left, screen, entered);
+        const std::size_t used = take_one_key(e, left, screen, entered, notices);
         if (used == 0) {
             e.pending = std::string(left);
             break;
@@ -312,23 +379,20 @@ std::string show_line(line_editor& e, int start_column) {
     return screen;
 }
 
-int column_after(int column, std::string_view text, int columns) {
-    std::mbstate_t state{};
+int column_after(const character_set& set, int column, std::string_view text, int columns) {
     while (!text.empty()) {
-        wchar_t character = 0;
-        std::size_t length = std::mbrtowc(&character, text.data(), text.size(), &state);
-        if (length == static_cast<std::size_t>(-1) || length == static_cast<std::size_t>(-2)) {
-            state = std::mbstate_t{};
+        char32_t character = 0;
+        std::size_t length = set.decode(text, character);
+        if (length == static_cast<std::size_t>(-1) || length == 0) {
             length = 1;
-            character = L'?';
+            character = U'?';
         }
-        if (length == 0) length = 1;
         text.remove_prefix(length);
-        if (character == L'\n') {
+        if (character == U'\n') {
             column = 0;
             continue;
         }
-        const int width = character == L'\t' ? 8 - column % 8 : ::wcwidth(character);
+        const int width = character == U'\t' ? 8 - column % 8 : set.width(character);
         if (width <= 0) continue;
         if (column + width > columns && column > 0) column = 0;
         column += width;

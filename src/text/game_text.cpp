@@ -1,0 +1,152 @@
+#include "text/game_text.h"
+
+#include <vector>
+
+#include "text/cell_width.h"
+#include "text/cp932.h"
+#include "text/nfc.h"
+#include "text/utf8.h"
+
+namespace {
+
+constexpr char32_t replacement = 0xFFFD;
+
+// One character from the start of CP932 bytes: its code (0 when the first byte begins no
+// character, which is then taken alone) and how many bytes it takes; 0 bytes when a lead
+// byte's trail has not arrived.
+struct cp932_step {
+    char32_t character;
+    std::size_t length;
+};
+
+cp932_step next_cp932(std::string_view bytes, bool at_end) {
+    const auto byte = static_cast<unsigned char>(bytes[0]);
+    if (byte < 0x80) return {byte, 1};
+    if (!is_cp932_lead_byte(byte)) return {cp932_character_of(byte), 1};
+    if (bytes.size() < 2) return {0, at_end ? 1u : 0u};
+    const auto trail = static_cast<unsigned char>(bytes[1]);
+    const char32_t pair = is_cp932_trail_byte(trail)
+                              ? cp932_character_of(static_cast<std::uint16_t>(byte << 8 | trail))
+                              : 0;
+    return pair != 0 ? cp932_step{pair, 2} : cp932_step{0, 1};
+}
+
+bool is_control(char32_t character) { return character < 0x20 || character == 0x7F; }
+
+}  // namespace
+
+std::size_t show_cp932(std::string_view bytes, bool at_end, std::string& utf8) {
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const cp932_step step = next_cp932(bytes.substr(at), at_end);
+        if (step.length == 0) break;
+        const char32_t c = step.character;
+        if (c == 0 && bytes[at] != '\0') {
+            append_utf8(utf8, replacement);
+        } else if (is_control(c) && c != '\n' && c != '\t') {
+            utf8 += '^';
+            utf8 += static_cast<char>(c ^ 0x40);  // ESC is ^[, CR ^M, DEL ^?, NUL ^@
+        } else {
+            append_utf8(utf8, c);
+        }
+        at += step.length;
+    }
+    return at;
+}
+
+bool cp932_to_utf8(std::string_view bytes, std::string& utf8) {
+    utf8.clear();
+    for (std::size_t at = 0; at < bytes.size();) {
+        const cp932_step step = next_cp932(bytes.substr(at), true);
+        if (step.character == 0 && bytes[at] != '\0') return false;
+        append_utf8(utf8, step.character);
+        at += step.length;
+    }
+    return true;
+}
+
+std::string cp932_name_for_message(std::string_view bytes) {
+    std::string shown;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const cp932_step step = next_cp932(bytes.substr(at), true);
+        const bool shows = step.character != 0 && !is_control(step.character);
+        if (shows) {
+            append_utf8(shown, step.character);
+        } else {
+            shown += '?';
+        }
+        at += step.length;
+    }
+    return shown;
+}
+
+bool append_cp932(std::string& cp932, char32_t character) {
+    const std::uint16_t code = cp932_code_of(character);
+    if (code == no_cp932_code) return false;
+    if (code > 0xFF) cp932 += static_cast<char>(code >> 8);
+    cp932 += static_cast<char>(code & 0xFF);
+    return true;
+}
+
+std::size_t typed_text_to_cp932(std::string_view utf8, bool at_end, std::string& cp932,
+                                std::string& notices) {
+    // Decoded first, so that marks can be composed. Bytes that are no UTF-8 stand as
+    // `undecodable` until they are sent as '?', without a notice: they name no character.
+    constexpr char32_t undecodable = 0x110000;
+    std::u32string characters;
+    std::vector<std::size_t> starts;  // where each character's bytes begin
+    std::size_t end = 0;
+    while (end < utf8.size()) {
+        const utf8_character next = decode_utf8(utf8.substr(end));
+        if (next.incomplete && !at_end) break;
+        characters += next.length == 0 ? undecodable : next.code;
+        starts.push_back(end);
+        end += next.length == 0 ? 1 : next.length;
+    }
+    // The last starter waits while a mark that comes later could still join it.
+    std::size_t last_starter = characters.size();
+    while (last_starter > 0 && combining_class(characters[last_starter - 1]) != 0) --last_starter;
+    if (!at_end && last_starter > 0 && may_take_a_mark(characters[last_starter - 1])) {
+        characters.resize(last_starter - 1);
+        end = starts[last_starter - 1];
+    }
+    compose_marks(characters);
+    for (char32_t character : characters) {
+        if (character == undecodable) {
+            cp932 += '?';
+        } else if (!append_cp932(cp932, character)) {
+            cp932 += '?';
+            notices += missing_character_notice(character, missing_character::sent_as_question_mark);
+        }
+    }
+    return end;
+}
+
+std::string missing_character_notice(char32_t character, missing_character what) {
+    std::string number = "U+";
+    int shift = 12;  // four digits at least, as U+00E9 and U+1F600 are written
+    while (shift < 20 && character >> (shift + 4) != 0) shift += 4;
+    for (; shift >= 0; shift -= 4) {
+        number += "0123456789ABCDEF"[character >> shift & 0xF];
+    }
+    std::string notice = "marutebo: ";
+    if (!draws_nothing(character)) {
+        notice += "「";
+        append_utf8(notice, character);
+        notice += "」";
+    }
+    notice += "(";
+    notice += number;
+    switch (what) {
+        case missing_character::sent_as_question_mark:
+            notice += ") は CP932 にないため ? として送りました (not in CP932; sent as ?)\n";
+            break;
+        case missing_character::not_typed:
+            notice += ") は CP932 にないため入力できません (not in CP932; not typed)\n";
+            break;
+        case missing_character::pasted_as_question_mark:
+            notice += ") は CP932 にないため ? として貼り付けました (not in CP932; pasted as ?)\n";
+            break;
+    }
+    return notice;
+}
