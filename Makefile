@@ -12,17 +12,28 @@ JOBS       ?= 2
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: play test build build-asan windows web web-site fuzz clean
+.PHONY: play play-build deb test build build-asan windows web web-site fuzz clean
 
-# Only the game and the front end, quietly: the build's output is shown when it fails.
-play:
+# Only the game, the front end and the manual pages (so that cmake --install works after it),
+# quietly: the build's output is shown when it fails.
+play: play-build
+	@$(PLAY_BUILD)/marutebo-play
+
+play-build:
 	@scripts/install-deps play
 	@[ -x $(PLAY_BUILD)/marutebo-play ] || echo "ビルドしています (building the game: a minute or so the first time)"
 	@mkdir -p $(PLAY_BUILD)
 	@{ cmake -S . -B $(PLAY_BUILD) -DCMAKE_BUILD_TYPE=Release -DMARUTEBO_TESTS=OFF && \
-	   cmake --build $(PLAY_BUILD) -j $(JOBS) --target marutebo marutebo-play; } \
+	   cmake --build $(PLAY_BUILD) -j $(JOBS) --target marutebo marutebo-play documents; } \
 	   > $(PLAY_BUILD)/build.log 2>&1 || { cat $(PLAY_BUILD)/build.log; exit 1; }
-	@$(PLAY_BUILD)/marutebo-play
+
+# The Debian package, made in the play build's folder; ends with the line that installs it.
+deb: play-build
+	@scripts/install-deps deb
+	@cd $(PLAY_BUILD) && cpack -G DEB > cpack.log 2>&1 || { cat cpack.log; exit 1; }
+	@package=$$(ls $(PLAY_BUILD)/marutebo_*.deb) && sudo=$$([ "$$(id -u)" = 0 ] || echo "sudo ") && \
+	  echo "パッケージができました (the package is made). インストールするには (to install it):" && \
+	  echo "  $${sudo}apt install ./$$package"
 
 build:
 	@scripts/install-deps build

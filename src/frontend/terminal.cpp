@@ -88,8 +88,10 @@ bool enter_raw_mode(terminal_state& terminal) {
     termios raw = terminal.saved;
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
     raw.c_lflag |= ISIG;
-    // Enter comes as CR and a pasted line end as it was: the editor tells them apart.
-    raw.c_iflag &= ~static_cast<tcflag_t>(INLCR | IGNCR | ICRNL);
+    // Enter comes as CR and a pasted line end as it was: the editor tells them apart. Ctrl-S
+    // would stop the output, and the screen with it, until a Ctrl-Q that nothing mentions:
+    // output flow control is off while the line is edited (IXOFF, for input, stays as it was).
+    raw.c_iflag &= ~static_cast<tcflag_t>(INLCR | IGNCR | ICRNL | IXON);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) return false;

@@ -16,8 +16,9 @@ struct terminal_state {
 // the terminal or change its modes (in the background either would stop it).
 bool in_foreground();
 
-// Keys one by one, not echoed, signals from the keyboard kept (Ctrl-C, Ctrl-\, Ctrl-Z), and
-// bracketed paste on. False when the terminal refuses.
+// Keys one by one, not echoed, signals from the keyboard kept (Ctrl-C, Ctrl-\, Ctrl-Z), no
+// output flow control (Ctrl-S is a key that does nothing), and bracketed paste on. False when
+// the terminal refuses.
 bool enter_raw_mode(terminal_state& terminal);
 
 // Puts the modes back exactly as they were when raw mode was entered, and paste off;

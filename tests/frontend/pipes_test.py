@@ -32,13 +32,18 @@ def main():
     ran = run([play, "--help"])
     check(ran.returncode == 0 and "Usage: marutebo" in ran.stdout.decode()
           and "使い方" in ran.stdout.decode() and ran.stderr == b"", "--help: usage, status 0")
+    told = ran.stdout.decode()
+    check(all(words in told for words in ("man marutebo", "Ctrl-D", "Ctrl-C", "0 to a count or an amount cancels")),
+          "--help names the manual, Ctrl-D, Ctrl-C and that 0 cancels")
     ran = run([play, "--version"])
     check(ran.returncode == 0 and ran.stdout == b"marutebo 1.3.1 (terminal front end)\n",
           "--version")
-    for wrong in (["-x"], ["--help", "extra"], ["game.sav"]):
+    for wrong, named in ((["-x"], "-x"), (["--help", "extra"], "extra"),
+                         (["game.sav"], "game.sav")):
         ran = run([play, *wrong])
-        check(ran.returncode == 2 and ran.stdout == b"" and b"Usage:" in ran.stderr,
-              f"{wrong}: usage on standard error, status 2")
+        check(ran.returncode == 2 and ran.stdout == b"" and b"Usage:" in ran.stderr
+              and ran.stderr.decode().startswith(f"marutebo: {named}: "),
+              f"{wrong}: {named} named, usage on standard error, status 2")
 
     ran = run([play], "1\nA😀B\n0\n".encode())
     check(ran.returncode == 0 and "A?B店舗この名前ではじめます。" in ran.stdout.decode()
@@ -57,6 +62,23 @@ def main():
         ran = run([link], b"2\n")
         check(ran.returncode == 0 and "では終了します。" in ran.stdout.decode(),
               "a symbolic link to the front end finds the game")
+
+    # The game writes ロード中 (セーブ中) before its reason line on standard error: through the
+    # front end the reason comes after it, every time.
+    with tempfile.TemporaryDirectory() as folder:
+        misplaced = []
+        for typed, working, reason in (
+                ("9\nnosuch.sav\n", "ロード中", "marutebo: nosuch.sav: No such file or directory"),
+                ("8\nnone/x.sav\n", "セーブ中", "marutebo: none/x.sav: No such file or directory")):
+            for _ in range(50):
+                ran = subprocess.run([play], input=f"1\nabc\n{typed}0\n".encode(),
+                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=UTF8,
+                                     cwd=folder, timeout=30)
+                shown = ran.stdout.decode()
+                if not 0 <= shown.find(working) < shown.find(reason) or ran.returncode != 0:
+                    misplaced.append(shown[shown.find(working) - 10:])
+        check(misplaced == [], "through pipes the reason line comes after ロード中 and セーブ中, "
+              f"50 runs each ({len(misplaced)} misplaced: {misplaced[:1]!r})")
 
     # Much typed ahead and much written back at once: no deadlock, everything arrives.
     months = 20000

@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
-"""The front end on a terminal of another character set: EUC-JP and Shift_JIS locales, made
-for the test, on a pseudo-terminal driven byte by byte.
+"""The front end on a pseudo-terminal driven byte by byte: terminals of another character set
+(EUC-JP and Shift_JIS locales, made for the test), output that is not the terminal, TERM=dumb,
+and the game's reason lines among its dialogue.
 
 Usage: pty_test.py FRONT_END
 
 In each set: Backspace removes one whole character (丸亀屋, Backspace, 本 gives the game 丸亀本),
 and a loaded store name that holds terminal commands (ESC [2J, an OSC 52 clipboard write)
-reaches the terminal in caret notation, never as ESC.
+reaches the terminal in caret notation, never as ESC. With the output in a file, the file holds
+the dialogue only and the terminal echoes what is typed; TERM=dumb gets no escape sequence; a
+refused load's reason line comes after ロード中 in each of 50 runs.
 """
 import fcntl
 import os
@@ -32,10 +35,10 @@ OWN = (b"\x1b[J", b"\x1b[?2004h", b"\x1b[?2004l")
 class terminal:
     """The front end on a pseudo-terminal that is its controlling terminal."""
 
-    def __init__(self, play, folder, env):
+    def __init__(self, play, folder, env, stdout=None):
         self.master, slave = os.openpty()
         self.process = subprocess.Popen(
-            [play], stdin=slave, stdout=slave, stderr=slave, cwd=folder, env=env,
+            [play], stdin=slave, stdout=stdout or slave, stderr=slave, cwd=folder, env=env,
             start_new_session=True,
             preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
         os.close(slave)
@@ -74,9 +77,64 @@ def stray_escapes(output):
     return output.count(b"\x1b")
 
 
+UTF8 = dict(os.environ, TERM="xterm", LANG="C.UTF-8", LC_ALL="C.UTF-8")
+
+
+def output_elsewhere(play, folder):
+    # marutebo > file on a terminal: the terminal echoes the typing; the file gets the
+    # dialogue and nothing the line editor would draw.
+    path = os.path.join(folder, "dialogue.txt")
+    with open(path, "wb") as file:
+        run = terminal(play, folder, UTF8, stdout=file)
+        run.type(b"1\r")
+        run.type("丸亀屋\r".encode())
+        run.type(b"0\r")
+        status = run.end()
+    dialogue = open(path, "rb").read()
+    check(status == 0 and "丸亀屋" in run.seen.decode(errors="replace")
+          and b"\x1b" not in run.seen,
+          f"output in a file: the terminal echoes the typing, no sequence drawn ({run.seen!r})")
+    text = dialogue.decode(errors="replace")
+    check(b"\x1b" not in dialogue and b"\r" not in dialogue and text.startswith("マルテボVer")
+          and "丸亀屋店舗この名前ではじめます。\n" in text
+          and text.endswith("(ロード→9 何もしない→10)\n"),
+          f"output in a file: the file holds the game's dialogue only ({dialogue[-60:]!r})")
+
+    run = terminal(play, folder, dict(UTF8, TERM="dumb"))
+    run.type(b"1\r")
+    ok = run.wait_for("はじめる店の名前".encode())
+    run.type(b"AB\x7fC\r")
+    ok = ok and run.wait_for("AC店舗この名前ではじめます。".encode())
+    run.type(b"0\r")
+    status = run.end()
+    check(ok and status == 0 and b"\x1b" not in run.seen,
+          f"TERM=dumb: no escape sequence, the terminal's own erase works ({run.seen[-80:]!r})")
+
+
+def reason_lines_in_order(play, folder):
+    # The game writes ロード中, then the reason on standard error: the terminal shows them so.
+    misplaced = []
+    for _ in range(50):
+        run = terminal(play, folder, UTF8)
+        run.type(b"1\rabc\r9\rnosuch.sav\r")
+        run.wait_for("ロードできませんでした!!".encode())
+        run.wait_for("(ロード→9 何もしない→10)".encode(), 0.5)
+        run.type(b"0\r")
+        run.end()
+        shown = run.seen.decode(errors="replace")
+        loading = shown.find("ロード中")
+        reason = shown.find("marutebo: nosuch.sav: No such file or directory")
+        if not 0 <= loading < reason:
+            misplaced.append(shown[loading - 20:])
+    check(misplaced == [], f"on a terminal the reason line comes after ロード中 in 50 runs "
+          f"({len(misplaced)} misplaced: {misplaced[:1]!r})")
+
+
 def main():
     play = os.path.abspath(sys.argv[1])
     with tempfile.TemporaryDirectory() as folder:
+        output_elsewhere(play, folder)
+        reason_lines_in_order(play, folder)
         locpath = os.path.join(folder, "locales")
         os.mkdir(locpath)
         with open(os.path.join(folder, "hostile.sav"), "wb") as save:

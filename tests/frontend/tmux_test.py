@@ -155,11 +155,19 @@ EDITING = [
     (["丸亀屋", "C-a", "C-d", "C-e", "X"], "亀屋X", "亀屋X"),
     (["丸亀屋", "Left", "Left", "C-k", "大"], "丸大", "丸大"),
     (["AB", "Left", "F5", "PPage", "M-x", "C"], "ACB", "ACB"),  # keys that do nothing here
+    # The Linux console's F1 and F5, Shift-F1 as SS3, an X10 mouse report: dropped whole.
+    (["AB", "hex:1b5b5b41", "hex:1b5b5b45", "hex:1b4f3250", "hex:1b5b4d602121", "C"], "ABC",
+     "ABC"),
+    (["ab", "C-s", "X"], "abX", "abX"),  # Ctrl-S stops nothing: the screen goes on
     (["店" * 70, "BSpace", "BSpace", "A"], "店" * 68 + "A", "店" * 68 + "A"),  # 2 rows
 ]
 
 
 def press(key):
+    if key.startswith("hex:"):  # the bytes a terminal sends for a key tmux cannot name
+        tmux("send-keys", "-t", SESSION, "-H", *[key[i:i + 2] for i in range(4, len(key), 2)])
+        settle()
+        return
     plain = key in ("BSpace", "Left", "Right", "Home", "End", "Delete", "F5", "PPage", "Up",
                     "Down") or key.startswith("C-") or key.startswith("M-")
     if plain:

@@ -271,6 +271,8 @@ def package(exe, zip_path):
         readme = archive.read(folder + "README.txt").decode("utf-8-sig")
         check("marutebo.exe" in readme and "遊び方" in readme and "How to play" in readme,
               "the README tells, in Japanese and English, how to play")
+        check(all(words in readme for words in ("すべて展開", "Extract All", "SmartScreen")),
+              "the README says to extract the zip first and what SmartScreen may say")
 
 
 def main():
