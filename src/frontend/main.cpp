@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 #include <clocale>
 #include <cstdio>
 #include <string>
@@ -50,10 +51,27 @@ std::string find_game() {
     return beside == self ? installed : beside;  // never the front end itself
 }
 
+// The name of the locale a category takes from the environment, as setlocale looks for it.
+std::string locale_named_for(const char* category) {
+    for (const char* variable : {"LC_ALL", category, "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') return value;
+    }
+    return "C";
+}
+
 // The terminal's character set, by the text rules: plain ASCII (the C locale, LANG unset) is
-// UTF-8, and its characters are then read and measured as UTF-8.
-std::string terminal_set() {
-    std::setlocale(LC_ALL, "");
+// UTF-8, and its characters are then read and measured as UTF-8. It is LC_CTYPE's alone:
+// another category naming a locale that is not installed (which fails setlocale(LC_ALL) as a
+// whole) changes nothing. When LC_CTYPE's own locale is missing, UTF-8 is taken, and said.
+std::string terminal_set(std::string& said) {
+    if (std::setlocale(LC_ALL, "") == nullptr) {
+        if (std::setlocale(LC_CTYPE, "") == nullptr) {
+            said = "marutebo: ロケール " + locale_named_for("LC_CTYPE") +
+                   " がないため UTF-8 とみなします (locale not installed; taking UTF-8)\n";
+        }
+        std::setlocale(LC_MESSAGES, "");
+    }
     const std::string codeset = nl_langinfo(CODESET);
     const std::string set = usable_character_set(codeset);
     if (set != codeset && is_utf8(set)) std::setlocale(LC_CTYPE, "C.UTF-8");
@@ -77,13 +95,15 @@ std::string_view unknown_argument(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string set = terminal_set();
+    std::string said;
+    const std::string set = terminal_set(said);
     converters c{};
     if (!open_converters(set.c_str(), c)) {
         std::fprintf(stderr, "marutebo: %s と CP932 の変換ができません (no converter)\n",
                      set.c_str());
         return 1;
     }
+    if (!said.empty()) write_text(c, said, stderr);
     int status = 0;
     const std::string_view option = argc > 1 ? argv[1] : "";
     if (argc == 2 && option == "--help") {

@@ -3,10 +3,12 @@
 #include "frontend/terminal.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <initializer_list>
 
 namespace {
@@ -74,6 +76,33 @@ void write_all(const char* text, std::size_t size) {
     }
 }
 
+// Waits, up to a second, until the terminal takes output; false when it does not.
+bool terminal_takes_output() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long long deadline = now.tv_sec * 1000LL + now.tv_nsec / 1000000 + 1000;
+    for (;;) {
+        pollfd out{STDOUT_FILENO, POLLOUT, 0};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const long long left = deadline - (now.tv_sec * 1000LL + now.tv_nsec / 1000000);
+        if (left <= 0) return false;
+        const int ready = poll(&out, 1, static_cast<int>(left));
+        if (ready > 0) return (out.revents & POLLOUT) != 0;
+        if (ready == 0 || errno != EINTR) return false;
+    }
+}
+
+// What puts the terminal back is written even when its output is blocked (a terminal that
+// has stopped reading): after a second, the output queued for it and not yet sent, which
+// nobody would see, is dropped, and the terminal's output is started again if it was stopped.
+void write_restoring(const char* text, std::size_t size) {
+    if (!terminal_takes_output()) {
+        tcflush(STDOUT_FILENO, TCOFLUSH);
+        tcflow(STDOUT_FILENO, TCOON);
+    }
+    write_all(text, size);
+}
+
 }  // namespace
 
 bool in_foreground() {
@@ -102,7 +131,7 @@ bool enter_raw_mode(terminal_state& terminal) {
 
 void leave_raw_mode(terminal_state& terminal) {
     if (!terminal.raw) return;
-    write_all("\x1b[?2004l", 8);
+    write_restoring("\x1b[?2004l", 8);
     tcsetattr(STDIN_FILENO, TCSANOW, &terminal.saved);
     terminal.raw = false;
 }

@@ -88,29 +88,45 @@ bool append_cp932(std::string& cp932, char32_t character) {
     return true;
 }
 
-std::size_t typed_text_to_cp932(std::string_view utf8, bool at_end, std::string& cp932,
-                                std::string& notices) {
+namespace {
+
+// One piece of typed text for the game; gives the bytes used (see typed_text_to_cp932).
+std::size_t piece_to_cp932(std::string_view utf8, bool at_end, std::string& cp932,
+                           std::string& notices) {
     // Decoded first, so that marks can be composed. Bytes that are no UTF-8 stand as
     // `undecodable` until they are sent as '?', without a notice: they name no character.
     constexpr char32_t undecodable = 0x110000;
     std::u32string characters;
     std::vector<std::size_t> starts;  // where each character's bytes begin
+    bool has_marks = false;
     std::size_t end = 0;
     while (end < utf8.size()) {
         const utf8_character next = decode_utf8(utf8.substr(end));
         if (next.incomplete && !at_end) break;
         characters += next.length == 0 ? undecodable : next.code;
+        has_marks = has_marks || (next.code >= 0x300 && combining_class(next.code) != 0);
         starts.push_back(end);
         end += next.length == 0 ? 1 : next.length;
     }
-    // The last starter waits while a mark that comes later could still join it.
-    std::size_t last_starter = characters.size();
-    while (last_starter > 0 && combining_class(characters[last_starter - 1]) != 0) --last_starter;
-    if (!at_end && last_starter > 0 && may_take_a_mark(characters[last_starter - 1])) {
-        characters.resize(last_starter - 1);
-        end = starts[last_starter - 1];
+    // What a later piece could still change waits for it: the last starter, when a mark may
+    // join it, with the marks after it, which more marks would be sorted with (up to the
+    // longest run of marks taken together).
+    std::size_t marks_from = characters.size();
+    while (marks_from > 0 && combining_class(characters[marks_from - 1]) != 0) --marks_from;
+    const std::size_t trailing_marks = characters.size() - marks_from;
+    std::size_t waits_from = characters.size();
+    if (trailing_marks >= longest_mark_run) {
+        waits_from = characters.size() - trailing_marks % longest_mark_run;
+    } else if (marks_from > 0 && (trailing_marks > 0 || may_take_a_mark(characters[marks_from - 1]))) {
+        waits_from = marks_from - 1;
+    } else if (marks_from == 0) {
+        waits_from = 0;  // marks alone, their character not come yet
     }
-    compose_marks(characters);
+    if (!at_end && waits_from < characters.size()) {
+        characters.resize(waits_from);
+        end = starts[waits_from];
+    }
+    if (has_marks) compose_marks(characters);
     for (char32_t character : characters) {
         if (character == undecodable) {
             cp932 += '?';
@@ -120,6 +136,20 @@ std::size_t typed_text_to_cp932(std::string_view utf8, bool at_end, std::string&
         }
     }
     return end;
+}
+
+}  // namespace
+
+std::size_t typed_text_to_cp932(std::string_view utf8, bool at_end, std::string& cp932,
+                                std::string& notices) {
+    // Line by line: no mark joins a line end, so each line is whole once its end has come,
+    // whatever follows, and a long input needs no more memory than its longest line.
+    std::size_t used = 0;
+    for (std::size_t line_end; (line_end = utf8.find('\n', used)) != std::string_view::npos;) {
+        piece_to_cp932(utf8.substr(used, line_end + 1 - used), true, cp932, notices);
+        used = line_end + 1;
+    }
+    return used + piece_to_cp932(utf8.substr(used), at_end, cp932, notices);
 }
 
 std::string missing_character_notice(char32_t character, missing_character what) {

@@ -37,10 +37,13 @@ bool may_take_a_mark(char32_t character) {
 }
 
 void compose_marks(std::u32string& text) {
-    // Canonical order first: each run of marks sorted by class, stably.
+    // Canonical order first: each run of marks sorted by class, stably, in segments of
+    // longest_mark_run (Unicode's stream-safe limit): text split anywhere is composed alike.
     for (std::size_t at = 0; at < text.size();) {
         std::size_t end = at;
-        while (end < text.size() && combining_class(text[end]) != 0) ++end;
+        while (end < text.size() && end - at < longest_mark_run && combining_class(text[end]) != 0) {
+            ++end;
+        }
         std::stable_sort(text.begin() + static_cast<std::ptrdiff_t>(at),
                          text.begin() + static_cast<std::ptrdiff_t>(end),
                          [](char32_t a, char32_t b) { return combining_class(a) < combining_class(b); });
@@ -49,21 +52,26 @@ void compose_marks(std::u32string& text) {
     // Then each mark, or starter, joins the last starter when nothing blocks it.
     std::u32string composed;
     std::size_t starter = std::u32string::npos;
-    int last_class = -1;  // of the last character kept after the starter; -1: none
+    int last_class = -1;       // of the last character kept after the starter; -1: none
+    std::size_t marks = 0;     // marks since the starter: past the limit, none joins it
     for (char32_t character : text) {
         const int mark_class = combining_class(character);
-        const bool blocked = last_class != -1 && (last_class == 0 || last_class >= mark_class);
+        const bool blocked = marks >= longest_mark_run ||
+                             (last_class != -1 && (last_class == 0 || last_class >= mark_class));
         if (starter != std::u32string::npos && !blocked) {
             if (const char32_t joined = compose(composed[starter], character)) {
                 composed[starter] = joined;
+                if (mark_class != 0) ++marks;
                 continue;
             }
         }
         if (mark_class == 0) {
             starter = composed.size();
             last_class = -1;
+            marks = 0;
         } else {
             last_class = mark_class;
+            ++marks;
         }
         composed += character;
     }

@@ -4,6 +4,7 @@
 // which CP932 lacks).
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // The canonical combining class: 0 for a starter, more for a combining mark.
@@ -14,7 +15,9 @@ char32_t compose(char32_t base, char32_t mark);
 
 // Composes each run of a starter and its combining marks in place, as NFC does: the marks in
 // canonical order, each joined to the starter unless a mark of the same or a higher class
-// stands between them.
+// stands between them. A run is taken in pieces of longest_mark_run marks, as Unicode's
+// stream-safe text is: no real text has more on one character.
+constexpr std::size_t longest_mark_run = 30;
 void compose_marks(std::u32string& text);
 
 // True when a mark arriving later could still join the character (it starts a composition).

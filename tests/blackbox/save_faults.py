@@ -1,16 +1,27 @@
 #!/usr/bin/env python3
 """Faults while saving must never cost the player the save they had.
 
-Usage: save_faults.py MARUTEBO
+Usage: save_faults.py MARUTEBO [--sanitized]
 
 1. A good save is made.
 2. A file-size limit of 0 bytes, whether SIGXFSZ is at its default (which would end the
    game) or ignored, makes the write fail: the game says "セーブできませんでした!!" and plays
    on, keeps the good save, which still loads, and leaves no temporary file.
 3. A save into a folder that does not exist, or onto a folder, says so too.
+4. A file system that refuses chmod (fchmod failing with EPERM or ENOTSUP, injected by
+   strace) still gets the save.
+5. A signal that comes while the new file is named and renamed (SIGUSR1, SIGALRM, SIGTERM,
+   delivered by strace as the naming begins) waits until the save is whole and in place,
+   then acts: nothing is left behind.
+6. Without /proc (a mount namespace with an empty /proc), the unnamed file cannot be linked
+   through /proc/self/fd: the save is made all the same.
+7. A FIFO is refused for loading without being opened (strace lists the game's opens).
+
+Cases that cannot run here (no strace, no namespaces) say that they were skipped.
 """
 import os
 import resource
+import shutil
 import signal
 import subprocess
 import sys
@@ -63,9 +74,86 @@ def main():
         check(sorted(os.listdir(folder)) == ["folder.sav", "game.sav"]
               and os.listdir(os.path.join(folder, "folder.sav")) == [], "nothing else was written")
 
+    unusual_systems(game, check)
     for failure in failures:
         print("FAILED:", failure)
     return 1 if failures else 0
+
+
+# A sanitized build's leak check cannot run under ptrace or without /proc: it is off there.
+NO_LEAK_CHECK = dict(os.environ, LSAN_OPTIONS="detect_leaks=0",
+                     ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
+
+
+def traced(game, folder, typed, injected):
+    """The game under strace with one fault injected; gives its status and output."""
+    run = subprocess.run(["strace", "-f", "-o", os.devnull, "-e", injected, game],
+                         input=typed.encode("cp932"), capture_output=True, cwd=folder, timeout=60,
+                         env=NO_LEAK_CHECK)
+    return run.returncode, run.stdout.decode("cp932")
+
+
+def save_without_proc(game, folder, check):
+    """The save in a mount namespace whose /proc is empty."""
+    save = os.path.join(folder, "game.sav")
+    new_save = GOOD_SAVE.replace(b"ABC", b"XYZ")
+    without_proc = subprocess.run(
+        ["unshare", "-m", "sh", "-c", 'mount -t tmpfs none /proc && exec "$0"', game],
+        input=b"1\nXYZ\n8 game.sav\n0\n", capture_output=True, cwd=folder, timeout=60,
+        env=NO_LEAK_CHECK)
+    if without_proc.returncode != 0 and b"unshare" in without_proc.stderr:
+        print(f"skipped: no mount namespace here ({without_proc.stderr.decode().strip()})")
+    else:
+        check(without_proc.returncode == 0 and "セーブ完了" in without_proc.stdout.decode("cp932")
+              and b"marutebo:" not in without_proc.stderr and os.path.exists(save)
+              and open(save, "rb").read() == new_save
+              and os.listdir(folder) == ["game.sav"],
+              f"without /proc the save is made ({without_proc.stderr!r})")
+
+
+def unusual_systems(game, check):
+    new_save = GOOD_SAVE.replace(b"ABC", b"XYZ")
+    with tempfile.TemporaryDirectory() as folder:
+        save = os.path.join(folder, "game.sav")
+        if shutil.which("strace") is None:
+            print("skipped: strace is not installed (chmod refused, signals while renaming)")
+        else:
+            for error in ("EPERM", "EOPNOTSUPP"):  # ENOTSUP is EOPNOTSUPP on Linux
+                status, output = traced(game, folder, "1\nXYZ\n8 game.sav\n0\n",
+                                        f"inject=fchmod:error={error}")
+                check(status == 0 and "セーブ完了" in output and os.path.exists(save)
+                      and open(save, "rb").read() == new_save,
+                      f"fchmod failing with {error}: the save is made (status {status})")
+            for number in (signal.SIGUSR1, signal.SIGALRM, signal.SIGTERM):
+                if os.path.exists(save):
+                    os.unlink(save)
+                status, output = traced(game, folder, "1\nXYZ\n8 game.sav\n0\n",
+                                        f"inject=linkat:signal={number.name}")
+                check(status == -number and os.path.exists(save)
+                      and open(save, "rb").read() == new_save
+                      and os.listdir(folder) == ["game.sav"],
+                      f"{number.name} while naming acts once the save is in place "
+                      f"(status {status}, {os.listdir(folder)})")
+        if os.path.exists(save):
+            os.unlink(save)
+        if "--sanitized" in sys.argv:
+            # The sanitizers read their options from /proc/self/environ: without /proc their
+            # leak check cannot be turned off, and fails. The plain build runs this case.
+            print("skipped: the save without /proc, in a sanitized build")
+        else:
+            save_without_proc(game, folder, check)
+
+        fifo = os.path.join(folder, "waiting.sav")
+        os.mkfifo(fifo)
+        if shutil.which("strace") is not None:
+            opened = os.path.join(folder, "opened.txt")
+            run = subprocess.run(["strace", "-f", "-o", opened, "-e", "trace=open,openat", game],
+                                 input=b"1\nXYZ\n9 waiting.sav\n0\n", capture_output=True,
+                                 cwd=folder, timeout=60, env=NO_LEAK_CHECK)
+            calls = open(opened).read()
+            check(run.returncode == 0 and "ロードできませんでした!!" in run.stdout.decode("cp932")
+                  and "waiting.sav" not in calls,
+                  "a FIFO is refused for loading before it is ever opened")
 
 
 if __name__ == "__main__":

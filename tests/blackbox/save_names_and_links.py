@@ -6,9 +6,11 @@ Usage: save_names_and_links.py MARUTEBO MARUTEBO-PLAY
 - A Japanese name typed through the front end is a file that the system lists with those
   characters; in an EUC-JP locale its EUC-JP bytes, in a Shift_JIS one the typed bytes.
 - A name that has no form in the locale's set is refused, with the reason on standard error.
-- A link that another user planted in a sticky folder is followed only where the system
-  would follow it (protected_symlinks): never, so the save is refused and the linked file
-  kept; a link the player owns is still followed.
+- The character set is LC_CTYPE's alone, whatever other categories name; a missing LC_CTYPE
+  locale is taken as UTF-8 and said so.
+- A link that another user planted in a sticky folder is refused, to nobody and to root, with
+  the kernel's protected_symlinks on and off (the game keeps the rule itself), and the linked
+  file kept; a link the player owns is still followed.
 - A game killed at a random moment while saving over and over leaves no partial temporary
   file, and the save it leaves is whole.
 """
@@ -67,6 +69,7 @@ def locale_cases(game, front_end, folder):
               f"{os.listdir(saves.encode())}")
         os.unlink(os.path.join(saves.encode(), on_disk))
         os.rmdir(saves)
+    missing_categories(front_end, folder, locpath)
     subprocess.run(["rm", "-rf", locpath], check=True)
 
     status, out, err = run([game], folder, b"1\nABC\n8 \xa0.sav\n0\n", env={"LC_ALL": "C.UTF-8"})
@@ -76,16 +79,48 @@ def locale_cases(game, front_end, folder):
           f"a name with A0 is refused and says why: {err!r}")
 
 
+def missing_categories(front_end, folder, locpath):
+    """The character set is LC_CTYPE's alone: another category naming a locale that is not
+    installed changes nothing, in the front end or in the game; a missing LC_CTYPE locale is
+    taken as UTF-8, with one line that says so."""
+    name = make_locale(locpath, "ja_JP", "EUC-JP")
+    if name is None:
+        print("skipped: no ja_JP.EUC-JP locale can be made here")
+        return
+    clean = {key: value for key, value in os.environ.items()
+             if not key.startswith("LC_") and key != "LANG"}
+    table = (
+        ({"LC_CTYPE": name, "LC_TIME": "xx_XX.UTF-8"}, "euc-jp", b""),
+        ({"LC_CTYPE": name, "LC_MESSAGES": "xx_XX.UTF-8"}, "euc-jp", b""),
+        ({"LANG": name, "LC_TIME": "xx_XX.UTF-8"}, "euc-jp", b""),
+        ({"LC_CTYPE": "xx_XX.EUC-JP"}, "utf-8",
+         "marutebo: ロケール xx_XX.EUC-JP がないため UTF-8 とみなします "
+         "(locale not installed; taking UTF-8)\n".encode()),
+    )
+    for environment, codec, said in table:
+        saves = os.path.join(folder, "saves")
+        os.mkdir(saves)
+        env = dict(clean, LOCPATH=locpath, LSAN_OPTIONS="detect_leaks=0", **environment)
+        done = subprocess.run([front_end], input="1\nJ\n8\n日本.sav\n0\n".encode(codec),
+                              capture_output=True, cwd=saves, env=env, timeout=30)
+        on_disk = os.listdir(saves.encode())
+        check(done.returncode == 0 and on_disk == ["日本.sav".encode(codec)]
+              and "セーブ完了".encode(codec) in done.stdout and done.stderr == said,
+              f"{environment}: the set is {codec}, 日本.sav is {on_disk}, said {done.stderr!r}")
+        shutil.rmtree(saves)
+
+
 MENU = ("何をしますか？\n(終わる→0 社員を集める→1 商品仕入れ→2 店を作る→3)\n"
         "(借金する→4 借金返済→5 株購入→6 株売る→7 セーブ→8)\n(ロード→9 何もしない→10)\n")
 
 
-def protected_symlinks_on():
-    """Turns protected_symlinks on where this process may; gives what to put back, or None."""
+def set_protected_symlinks(value):
+    """Sets the kernel's protected_symlinks where this process may; gives what to put back, or
+    None."""
     setting = pathlib.Path("/proc/sys/fs/protected_symlinks")
     try:
         before = setting.read_text().strip()
-        setting.write_text("1")
+        setting.write_text(value)
         return before
     except OSError:
         return None
@@ -95,43 +130,54 @@ def link_cases(game, folder):
     if os.geteuid() != 0:
         print("skipped: the planted link needs root, to act as two other users")
         return
-    before = protected_symlinks_on()
-    if before is None:
-        print("skipped: protected_symlinks cannot be turned on here")
-        return
-    try:
-        player, planter = 65534, 1  # nobody plays; daemon plants the link
-        # A copy nobody may run, whatever folders the build lies in (a home folder, say).
-        shutil.copy(game, os.path.join(folder, "marutebo"))
-        game = os.path.join(folder, "marutebo")
-        victim = os.path.join(folder, "home")
-        os.mkdir(victim)
-        precious = os.path.join(victim, "precious.txt")
-        pathlib.Path(precious).write_bytes(b"precious\n")
-        os.chown(victim, player, player)
-        os.chown(precious, player, player)
-        shared = os.path.join(folder, "shared")
-        os.mkdir(shared)
-        os.chmod(shared, 0o1777)
-        planted = os.path.join(shared, "save.sav")
-        os.symlink(precious, planted)
-        os.lchown(planted, planter, planter)
-        status, out, err = run([game], shared, b"1\nABC\n8 save.sav\n0\n", user=player)
+    # The game keeps the kernel's rule itself: the same with the kernel's setting on and off.
+    for value in ("1", "0"):
+        before = set_protected_symlinks(value)
+        if before is None:
+            print(f"skipped: protected_symlinks cannot be set to {value} here")
+            continue
+        try:
+            cases = os.path.join(folder, f"protected-{value}")
+            os.mkdir(cases)
+            os.chmod(cases, 0o755)
+            planted_link_cases(game, cases, f"protected_symlinks={value}")
+        finally:
+            pathlib.Path("/proc/sys/fs/protected_symlinks").write_text(before)
+
+
+def planted_link_cases(game, folder, setting):
+    player, planter = 65534, 1  # nobody plays; daemon plants the link
+    # A copy nobody may run, whatever folders the build lies in (a home folder, say).
+    shutil.copy(game, os.path.join(folder, "marutebo"))
+    game = os.path.join(folder, "marutebo")
+    victim = os.path.join(folder, "home")
+    os.mkdir(victim)
+    precious = os.path.join(victim, "precious.txt")
+    pathlib.Path(precious).write_bytes(b"precious\n")
+    os.chown(victim, player, player)
+    os.chown(precious, player, player)
+    shared = os.path.join(folder, "shared")
+    os.mkdir(shared)
+    os.chmod(shared, 0o1777)
+    planted = os.path.join(shared, "save.sav")
+    os.symlink(precious, planted)
+    os.lchown(planted, planter, planter)
+    for who, user in (("nobody", player), ("root", None)):
+        status, out, err = run([game], shared, b"1\nABC\n8 save.sav\n0\n", user=user)
         check(status == 0 and out.decode("cp932").endswith(NOT_SAVED + MENU)
               and pathlib.Path(precious).read_bytes() == b"precious\n"
               and err == f"marutebo: save.sav: {os.strerror(13)}\n".encode(),
-              f"a link planted by another user in a sticky folder is refused: {err!r}")
+              f"{setting}: a link planted by another user in a sticky folder is refused to "
+              f"{who}: {err!r}")
 
-        own = os.path.join(shared, "mine.sav")
-        os.symlink(precious, own)
-        os.lchown(own, player, player)
-        status, out, err = run([game], shared, b"1\nABC\n8 mine.sav\n0\n", user=player)
-        check(status == 0 and SAVED + MENU in out.decode("cp932") and os.path.islink(own)
-              and pathlib.Path(precious).read_bytes() == NEW_SAVE
-              and sorted(os.listdir(shared)) == ["mine.sav", "save.sav"],
-              "a link the player owns is followed and goes on naming the saved file")
-    finally:
-        pathlib.Path("/proc/sys/fs/protected_symlinks").write_text(before)
+    own = os.path.join(shared, "mine.sav")
+    os.symlink(precious, own)
+    os.lchown(own, player, player)
+    status, out, err = run([game], shared, b"1\nABC\n8 mine.sav\n0\n", user=player)
+    check(status == 0 and SAVED + MENU in out.decode("cp932") and os.path.islink(own)
+          and pathlib.Path(precious).read_bytes() == NEW_SAVE
+          and sorted(os.listdir(shared)) == ["mine.sav", "save.sav"],
+          f"{setting}: a link the player owns is followed and goes on naming the saved file")
 
 
 def kill_cases(game, folder):

@@ -15,6 +15,7 @@ import fcntl
 import os
 import pathlib
 import select
+import signal
 import subprocess
 import sys
 import tempfile
@@ -130,9 +131,40 @@ def reason_lines_in_order(play, folder):
           f"({len(misplaced)} misplaced: {misplaced[:1]!r})")
 
 
+def restored_when_blocked(play, folder):
+    # The terminal stops reading while the game floods it, and SIGTERM comes: the front end
+    # ends all the same, and bracketed paste is turned off on the terminal (else the shell's
+    # pastes would arrive wrapped in ^[[200~ ... ^[[201~).
+    run = terminal(play, folder, UTF8)
+    ok = run.wait_for("ゲームを始めますか".encode())
+    run.type(b"1\rABC\r")
+    ok = ok and run.wait_for("何もしない→10".encode())
+    flags = fcntl.fcntl(run.master, fcntl.F_GETFL)
+    fcntl.fcntl(run.master, fcntl.F_SETFL, flags | os.O_NONBLOCK)
+    flood = b"9 /nonexistent.sav\r" * 2000
+    while flood:  # typed until the front end, blocked on its output, takes no more
+        try:
+            flood = flood[os.write(run.master, flood[:4096]):]
+        except BlockingIOError:
+            break
+    fcntl.fcntl(run.master, fcntl.F_SETFL, flags)
+    run.seen = b""
+    run.process.send_signal(signal.SIGTERM)
+    try:
+        status = run.process.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        run.process.kill()
+        status = run.process.wait()
+    run.wait_for(b"\x1b[?2004l", 2)
+    os.close(run.master)
+    check(ok and status == -signal.SIGTERM and run.seen.endswith(b"\x1b[?2004l"),
+          f"blocked, then SIGTERM: it ends and paste mode is off ({status}, {run.seen[-40:]!r})")
+
+
 def main():
     play = os.path.abspath(sys.argv[1])
     with tempfile.TemporaryDirectory() as folder:
+        restored_when_blocked(play, folder)
         output_elsewhere(play, folder)
         reason_lines_in_order(play, folder)
         locpath = os.path.join(folder, "locales")

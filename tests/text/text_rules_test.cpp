@@ -124,6 +124,21 @@ TEST(typed_text_to_cp932, composes_marks_and_names_what_cp932_lacks) {
     EXPECT_EQ(sent, "1\x82\xaa\n");
 }
 
+// Marks of several classes after a character, split anywhere: sorted and joined alike (the
+// fuzzer found notices in another order when a piece ended among the marks).
+TEST(typed_text_to_cp932, gives_the_same_bytes_and_notices_however_the_text_is_split) {
+    const std::string typed = "f\xff\u0362\u0319\u0309か\u3099x";
+    std::string whole_sent, whole_notices;
+    typed_text_to_cp932(typed, true, whole_sent, whole_notices);
+    for (std::size_t split = 0; split <= typed.size(); ++split) {
+        std::string sent, notices;
+        const std::size_t used = typed_text_to_cp932(typed.substr(0, split), false, sent, notices);
+        typed_text_to_cp932(typed.substr(used), true, sent, notices);
+        EXPECT_EQ(sent, whole_sent) << split;
+        EXPECT_EQ(notices, whole_notices) << split;
+    }
+}
+
 TEST(missing_character_notice, names_an_invisible_character_by_its_code_only) {
     EXPECT_EQ(missing_character_notice(0x1F600, missing_character::sent_as_question_mark),
               "marutebo: 「😀」(U+1F600) は CP932 にないため ? として送りました "

@@ -242,6 +242,11 @@ def saves(game, scratch):
         check(status == 0 and NOT_LOADED in output and err.startswith(b"marutebo: " + name + b": ")
               and err.count(b"\n") == 1,
               f"loading {name!r} is refused, and standard error says why: {err!r}")
+    for name in (b"COM1", b"com1.sav", b"LPT2", b"aux.txt"):  # devices: refused before opening
+        status, output, err = game.play(b"1\nABC\n9 " + name + b"\n8 " + name + b"\n0\n", folder)
+        reason = b"marutebo: " + name + b": not a plain file\r\n"
+        check(status == 0 and NOT_LOADED in output and NOT_SAVED in output and err == reason * 2,
+              f"loading and saving the device name {name!r} are refused: {err!r}")
     check(open(path("read-only.sav"), "rb").read() == b"kept", "the read-only file is unchanged")
     left = sorted(os.listdir(folder))
     check(left == sorted(["game.sav", "crlf.sav", japanese, "read-only.sav", "folder.sav"]),

@@ -25,12 +25,15 @@ struct locale_names {
     bool speaks_cp932;    // names go to the system as typed
 };
 
+// The character set is LC_CTYPE's alone, as `locale charmap` has it, whatever the other
+// categories name; the messages' language is LC_MESSAGES's where that locale is installed.
+// A locale that is named but not installed counts as unset, as setlocale would have it.
 const locale_names& user_locale() {
     static const locale_names names = [] {
-        const int categories = LC_CTYPE_MASK | LC_MESSAGES_MASK;
-        // A locale that is named but not installed counts as unset, as setlocale would have it.
-        locale_t locale = newlocale(categories, "", static_cast<locale_t>(0));
-        if (locale == static_cast<locale_t>(0)) locale = newlocale(categories, "C", locale);
+        locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+        if (locale == static_cast<locale_t>(0)) locale = newlocale(LC_CTYPE_MASK, "C", locale);
+        const locale_t with_messages = newlocale(LC_MESSAGES_MASK, "", locale);
+        if (with_messages != static_cast<locale_t>(0)) locale = with_messages;
         const std::string set = usable_character_set(nl_langinfo_l(CODESET, locale));
         return locale_names{locale, set, is_cp932(set)};
     }();

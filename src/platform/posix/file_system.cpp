@@ -1,7 +1,9 @@
 // Save files on POSIX systems. The new content goes to a file of its own in the target's
 // folder and is renamed over the target, so that a failure, an interruption or the machine
 // losing power leaves either the old file or the new one, never half of one. Where the system
-// can, that file has no name until it is whole, so even a killed game leaves nothing behind.
+// can, that file has no name until it is whole; it is named and renamed with every signal
+// that can be held held, so only SIGKILL (or the machine stopping) in that moment can leave a
+// .marutebo-save-* file behind.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -56,11 +58,28 @@ bool open_folder_of(const std::string& path, save_target& target, std::string& r
     return target.folder >= 0 || failed(reason);
 }
 
+// The kernel's rule for links in shared folders (Linux's protected_symlinks), kept whatever
+// the system's setting: a link in a sticky folder that everyone may write is followed only
+// when the player or the folder's owner made it, so no other user's link can send a save
+// onto a file of the player's.
+bool link_may_be_followed(const std::string& path, std::string& reason) {
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return true;
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    struct stat shared {};
+    if (::stat(folder.c_str(), &shared) != 0) return true;  // opening it will say why
+    const bool sticky_and_shared = (shared.st_mode & S_ISVTX) != 0 && (shared.st_mode & S_IWOTH) != 0;
+    if (!sticky_and_shared || link.st_uid == ::geteuid() || link.st_uid == shared.st_uid) return true;
+    return refused(reason, system_reason(EACCES).c_str());
+}
+
 // Finds the file to replace, deciding on what the system lets the player open: the name is
 // opened for writing as any program would open it, so a link is followed only where the
 // system would follow it (not one that another user planted in a sticky folder, nor one that
 // loops). The file's own folder is then opened and checked to hold that very file.
 bool find_target(const std::string& path, save_target& target, std::string& reason) {
+    if (!link_may_be_followed(path, reason)) return false;
     struct stat seen {};
     if (::stat(path.c_str(), &seen) != 0) {
         if (errno != ENOENT) return failed(reason);
@@ -120,7 +139,10 @@ bool keep_owner_and_mode(int fd, const save_target& target) {
         const int group_kept = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
         static_cast<void>(group_kept);
     }
-    return ::fchmod(fd, target.existed ? old.st_mode & 0777 : default_file_mode()) == 0;
+    // A file system that keeps no modes (some FUSE, CIFS and NTFS mounts) refuses: the save
+    // goes on with the mode it gives, as cp does.
+    const bool set = ::fchmod(fd, target.existed ? old.st_mode & 0777 : default_file_mode()) == 0;
+    return set || errno == EPERM || errno == ENOTSUP;
 }
 
 bool write_contents(int fd, std::string_view contents, const save_target& target) {
@@ -135,27 +157,43 @@ std::string temporary_name() {
     return name;
 }
 
+// Gives the unnamed file a temporary name in the target's folder: through /proc/self/fd, or,
+// where there is no /proc (a chroot, some containers), as a process that may link any open
+// file can. False when neither can.
+#ifdef O_TMPFILE
+bool name_unnamed_file(int unnamed, const save_target& target, std::string& temporary) {
+    const std::string self = "/proc/self/fd/" + std::to_string(unnamed);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = temporary_name();
+        if (::linkat(AT_FDCWD, self.c_str(), target.folder, temporary.c_str(),
+                     AT_SYMLINK_FOLLOW) == 0) {
+            return true;
+        }
+        if (errno == EEXIST) continue;
+        if (errno != ENOENT) return false;
+        if (::linkat(unnamed, "", target.folder, temporary.c_str(), AT_EMPTY_PATH) == 0) return true;
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+#endif
+
 // The content, whole and on the disk, under a temporary name in the target's folder. An
-// unnamed file (Linux's O_TMPFILE) gets its name only once it is whole; elsewhere a named one
-// is made, and signals are held meanwhile.
+// unnamed file (Linux's O_TMPFILE) gets its name only once it is whole; where it cannot be
+// named, or the system has none, a named one is made.
 bool write_temporary(std::string_view contents, const save_target& target,
                      std::string& temporary, std::string& reason) {
 #ifdef O_TMPFILE
     const int unnamed = ::openat(target.folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (unnamed >= 0) {
-        bool named = false;
-        if (write_contents(unnamed, contents, target)) {
-            const std::string self = "/proc/self/fd/" + std::to_string(unnamed);
-            for (int attempt = 0; attempt < 100 && !named; ++attempt) {
-                temporary = temporary_name();
-                named = ::linkat(AT_FDCWD, self.c_str(), target.folder, temporary.c_str(),
-                                 AT_SYMLINK_FOLLOW) == 0;
-                if (!named && errno != EEXIST) break;
-            }
+        if (!write_contents(unnamed, contents, target)) {
+            failed(reason);
+            ::close(unnamed);
+            return false;
         }
-        if (!named) failed(reason);
+        const bool named = name_unnamed_file(unnamed, target, temporary);
         ::close(unnamed);
-        return named;
+        if (named) return true;
     }
 #endif
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -201,12 +239,13 @@ bool replace_file_whole(const std::string& typed_name, std::string_view contents
     save_target target;
     bool replaced = find_target(path, target, reason);
 
-    // The signals that end a game from the keyboard or the system wait while the new file is
-    // being written and named; one that came meanwhile ends the program as usual once the
-    // mask is lifted. A file-size limit makes the write fail rather than kill the game.
+    // Every signal that can be held waits while the new file is being written, named and
+    // renamed; one that came meanwhile acts as usual once the mask is lifted. Not the ones
+    // the program's own faults raise, and not SIGXFSZ: a file-size limit is ignored meanwhile,
+    // so that it makes the write fail rather than kill the game.
     sigset_t held, before;
-    sigemptyset(&held);
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held, signal_number);
+    sigfillset(&held);
+    for (int own : {SIGXFSZ, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS}) sigdelset(&held, own);
     struct sigaction ignore_size_limit {}, size_limit_before {};
     ignore_size_limit.sa_handler = SIG_IGN;
     if (replaced) {
@@ -226,7 +265,13 @@ bool read_file_blocks(const std::string& typed_name,
     reason.clear();
     std::string path;
     if (!system_file_name(typed_name, path, reason)) return false;
-    // Without blocking: a FIFO with no writer must not hang the game at the open.
+    // Devices, FIFOs and folders are refused before they are opened: opening some of them
+    // does things (a FIFO's writer goes on, a serial line is dialled). What is opened is
+    // checked again below, in case the name changed meanwhile.
+    struct stat named {};
+    if (::stat(path.c_str(), &named) != 0) return failed(reason);
+    if (!S_ISREG(named.st_mode)) return refused(reason, "not a plain file");
+    // Without blocking: a FIFO put there meanwhile, with no writer, must not hang the game.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return failed(reason);
     // A plain file says how long it is; a file of the process table says 0 and is refused

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cwctype>
 #include <cstdio>
 #include <string>
 
@@ -42,9 +43,15 @@ bool to_wide_path(const std::string& path, std::wstring& wide) {
                                static_cast<int>(path.size()), wide.data(), size) == size;
 }
 
+// The folder part of a path, where the temporary file is made. A colon ends a folder only as
+// a drive's (C:name): elsewhere it names a stream of a file on NTFS (a.sav:x), and the
+// temporary file must lie in the file's folder, never in a stream of it.
 std::wstring folder_of(const std::wstring& path) {
-    const std::size_t separator = path.find_last_of(L"\\/:");
-    return separator == std::wstring::npos ? std::wstring() : path.substr(0, separator + 1);
+    const std::size_t separator = path.find_last_of(L"\\/");
+    if (separator != std::wstring::npos) return path.substr(0, separator + 1);
+    const bool drive = path.size() >= 2 && path[1] == L':' &&
+                       ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z'));
+    return drive ? path.substr(0, 2) : std::wstring();
 }
 
 // The attributes of a file on a disk; INVALID_FILE_ATTRIBUTES for anything else (a console,
@@ -57,6 +64,28 @@ DWORD disk_file_attributes(HANDLE file) {
     return information.dwFileAttributes;
 }
 
+// True for a name that Windows takes as a device wherever it stands (CON, NUL, COM1, LPT1 and
+// the rest, with any extension) or a path into the device namespace (\\.\...): such a name
+// is refused before anything is opened, since opening some devices does things.
+bool names_a_device(const std::wstring& path) {
+    if (path.rfind(L"\\\\.\\", 0) == 0 || path.rfind(L"\\\\?\\GLOBALROOT", 0) == 0) return true;
+    const std::size_t separator = path.find_last_of(L"\\/");
+    std::wstring base = path.substr(separator == std::wstring::npos ? 0 : separator + 1);
+    if (base.size() >= 2 && base[1] == L':') base = base.substr(2);  // C:COM1
+    base = base.substr(0, base.find_first_of(L".:"));  // COM1.sav, COM1:
+    while (!base.empty() && base.back() == L' ') base.pop_back();
+    for (wchar_t& c : base) c = static_cast<wchar_t>(towupper(c));
+    for (const wchar_t* device : {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"}) {
+        if (base == device) return true;
+    }
+    const bool numbered = base.size() == 4 && base[3] >= L'0' && base[3] <= L'9' &&
+                          (base.rfind(L"COM", 0) == 0 || base.rfind(L"LPT", 0) == 0);
+    const bool superscript = base.size() == 4 && (base[3] == L'\u00B9' || base[3] == L'\u00B2' ||
+                                                  base[3] == L'\u00B3') &&
+                             (base.rfind(L"COM", 0) == 0 || base.rfind(L"LPT", 0) == 0);
+    return numbered || superscript;
+}
+
 bool is_plain_disk_file(DWORD attributes) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
@@ -66,6 +95,7 @@ bool is_plain_disk_file(DWORD attributes) {
 // or those of any new file.
 bool may_replace(const std::wstring& target, DWORD& attributes, std::string& reason) {
     attributes = FILE_ATTRIBUTE_ARCHIVE;
+    if (names_a_device(target)) return refused(reason, "not a plain file");
     const HANDLE existing = CreateFileW(target.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE |
                                         FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -143,6 +173,7 @@ bool read_file_blocks(const std::string& name,
     reason.clear();
     std::wstring wide;
     if (!to_wide_path(name, wide)) return refused(reason, "the name is not CP932 text");
+    if (names_a_device(wide)) return refused(reason, "not a plain file");
     // Read only, and never waiting: a folder, a device or a pipe is refused at once.
     const HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
