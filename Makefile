@@ -3,11 +3,10 @@
 # make web: the game in a web page (build-web/site/, static files), served on 127.0.0.1.
 # Each installs what it needs from Debian's packages first.
 
-BUILD      ?= build
-ASAN_BUILD ?= build-asan
-PLAY_BUILD ?= build-play
-WINDOWS_BUILD ?= build-windows
-WEB_BUILD  ?= build-web
+# The build trees are CMake's presets (CMakePresets.json): build, asan, play, windows, web,
+# fuzz; `cmake --preset NAME` and `ctest --preset unit` work without make too.
+PLAY_BUILD := build-play
+WEB_BUILD  := build-web
 JOBS       ?= 2
 
 FUZZ_SECONDS ?= 60
@@ -23,8 +22,7 @@ play-build:
 	@scripts/install-deps play
 	@[ -x $(PLAY_BUILD)/marutebo-play ] || echo "ビルドしています (building the game: a minute or so the first time)"
 	@mkdir -p $(PLAY_BUILD)
-	@{ cmake -S . -B $(PLAY_BUILD) -DCMAKE_BUILD_TYPE=Release -DMARUTEBO_TESTS=OFF && \
-	   cmake --build $(PLAY_BUILD) -j $(JOBS) --target marutebo marutebo-play documents; } \
+	@{ cmake --preset play && cmake --build --preset play -j $(JOBS); } \
 	   > $(PLAY_BUILD)/build.log 2>&1 || { cat $(PLAY_BUILD)/build.log; exit 1; }
 
 # The Debian package, made in the play build's folder; ends with the line that installs it.
@@ -37,33 +35,30 @@ deb: play-build
 
 build:
 	@scripts/install-deps build
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	    -DMARUTEBO_WINDOWS_BUILD=$(CURDIR)/$(WINDOWS_BUILD) -DMARUTEBO_WEB_SITE=$(CURDIR)/$(WEB_BUILD)/site
-	cmake --build $(BUILD) -j $(JOBS)
+	cmake --preset build
+	cmake --build --preset build -j $(JOBS)
 
 # The sanitizer build is the Clang build: every test runs with GCC (above) and with Clang.
 build-asan:
 	@scripts/install-deps build
 	@scripts/install-deps clang
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-	    -DCMAKE_BUILD_TYPE=Debug -DMARUTEBO_SANITIZE=ON
-	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cmake --preset asan
+	cmake --build --preset asan -j $(JOBS)
 
 # Static: the exe runs with no DLL beside it. The zip holds it, the README and the licence.
 windows:
 	@scripts/install-deps windows
-	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-	    -DCMAKE_BUILD_TYPE=Release -DMARUTEBO_TESTS=OFF
-	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
-	cd $(WINDOWS_BUILD) && cpack -G ZIP
+	cmake --preset windows
+	cmake --build --preset windows -j $(JOBS)
+	cd build-windows && cpack -G ZIP
 
 # The game compiled by emscripten, the page's packages as the lock file pins them (npm ci, again
 # only when the lock file changed), then the site put together. Debian's emscripten finds its
 # JavaScript modules under /usr/share/nodejs.
 web-site:
 	@scripts/install-deps web
-	emcmake cmake -S . -B $(WEB_BUILD)/game -DCMAKE_BUILD_TYPE=Release -DMARUTEBO_TESTS=OFF
-	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD)/game -j $(JOBS)
+	cmake --preset web
+	cmake --build --preset web -j $(JOBS)
 	@[ web/node_modules/.package-lock.json -nt web/package-lock.json ] || \
 	    { cd web && npm ci --no-audit --no-fund; }
 	web/build-site $(WEB_BUILD)/game $(WEB_BUILD)/site
@@ -77,9 +72,9 @@ web: web-site
 test:
 	@scripts/install-deps test
 	@$(MAKE) --no-print-directory build build-asan windows web-site
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --preset build
 	@$(MAKE) --no-print-directory fuzz
-	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+	ctest --preset asan
 
 # Each fuzz target for FUZZ_SECONDS (a short run in make test; longer by hand).
 fuzz:
@@ -87,4 +82,4 @@ fuzz:
 	fuzz/run $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(PLAY_BUILD) $(WINDOWS_BUILD) $(WEB_BUILD) build-fuzz build-release
+	rm -rf build build-asan build-play build-windows build-web build-fuzz build-release

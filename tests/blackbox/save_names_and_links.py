@@ -24,7 +24,7 @@ import tempfile
 import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from checks import check, finish  # noqa: E402
+from checks import check, finish, skipped  # noqa: E402
 from locales import in_locale, make_locale  # noqa: E402
 
 NOT_SAVED = "セーブ中\nセーブできませんでした!!\n"
@@ -57,7 +57,7 @@ def locale_cases(game, front_end, folder):
                              ("SHIFT_JIS", "日本.sav".encode("cp932"))):
         name = make_locale(locpath, "ja_JP", charmap)
         if name is None:
-            print(f"skipped: no ja_JP.{charmap} locale can be made here")
+            skipped(f"no ja_JP.{charmap} locale can be made here")
             continue
         saves = os.path.join(folder, "saves")
         os.mkdir(saves)
@@ -85,7 +85,7 @@ def missing_categories(front_end, folder, locpath):
     taken as UTF-8, with one line that says so."""
     name = make_locale(locpath, "ja_JP", "EUC-JP")
     if name is None:
-        print("skipped: no ja_JP.EUC-JP locale can be made here")
+        skipped("no ja_JP.EUC-JP locale can be made here")
         return
     clean = {key: value for key, value in os.environ.items()
              if not key.startswith("LC_") and key != "LANG"}
@@ -128,13 +128,13 @@ def set_protected_symlinks(value):
 
 def link_cases(game, folder):
     if os.geteuid() != 0:
-        print("skipped: the planted link needs root, to act as two other users")
+        skipped("the planted link needs root, to act as two other users")
         return
     # The game keeps the kernel's rule itself: the same with the kernel's setting on and off.
     for value in ("1", "0"):
         before = set_protected_symlinks(value)
         if before is None:
-            print(f"skipped: protected_symlinks cannot be set to {value} here")
+            skipped(f"protected_symlinks cannot be set to {value} here")
             continue
         try:
             cases = os.path.join(folder, f"protected-{value}")

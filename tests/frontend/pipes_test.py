@@ -15,7 +15,7 @@ import tempfile
 import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from checks import check, finish  # noqa: E402
+from checks import check, finish, skipped  # noqa: E402
 from locales import in_locale, make_locale  # noqa: E402
 
 UTF8 = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
@@ -132,7 +132,7 @@ def main():
         for charmap, codec in (("EUC-JP", "euc-jp"), ("SHIFT_JIS", "cp932")):
             name = make_locale(locpath, "ja_JP", charmap)
             if name is None:
-                print(f"skipped: no ja_JP.{charmap} locale can be made here")
+                skipped(f"no ja_JP.{charmap} locale can be made here")
                 continue
             ran = run([play, "--help"], env=dict(os.environ, **in_locale(locpath, name)))
             check(ran.returncode == 0 and "使い方: marutebo".encode(codec) in ran.stdout,

@@ -23,7 +23,7 @@ import termios
 import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from checks import check, finish  # noqa: E402
+from checks import check, finish, skipped  # noqa: E402
 from locales import in_locale, make_locale  # noqa: E402
 
 HOSTILE_NAME = b"\x1b[2J\x1b]52;c;cHduZWQ=\x07\x1b[31m"
@@ -174,7 +174,7 @@ def main():
         for charmap, codec in (("EUC-JP", "euc-jp"), ("SHIFT_JIS", "cp932")):
             locale = make_locale(locpath, "ja_JP", charmap)
             if locale is None:
-                print(f"skipped: no ja_JP.{charmap} locale can be made here")
+                skipped(f"no ja_JP.{charmap} locale can be made here")
                 continue
             env = dict(os.environ, TERM="xterm", **in_locale(locpath, locale))
             run = terminal(play, folder, env)

@@ -19,7 +19,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from checks import check, failures  # noqa: E402
+from checks import check, finish, skipped  # noqa: E402
 
 GOODBYE = "ゲームを始めますか?(y→1/n→2)\nでは終了します。\n"
 
@@ -79,10 +79,10 @@ def as_a_user(scratch, source):
 
 def as_root(scratch, source):
     if os.getuid() != 0 or shutil.which("apt") is None:
-        print("skipped: the package route needs root and apt")
+        skipped("the package route needs root and apt")
         return
     if subprocess.run(["dpkg", "-s", "marutebo"], capture_output=True).returncode == 0:
-        print("skipped: marutebo is installed on this machine already; the test leaves it be")
+        skipped("marutebo is installed on this machine already; the test leaves it be")
         return
     tree = os.path.join(scratch, "root-copy")
     os.makedirs(tree)
@@ -113,8 +113,7 @@ def main():
         os.chmod(scratch, 0o755)  # the user's copy lies below it
         as_a_user(scratch, source)
         as_root(scratch, source)
-    print(f"{len(failures)} failed")
-    return 1 if failures else 0
+    return finish()
 
 
 if __name__ == "__main__":
