@@ -7,6 +7,20 @@ import createMarutebo from './marutebo.js';
 import { loadTextRules } from './text.js';
 import { Saves } from './saves.js';
 
+// The game's WebAssembly, fetched and compiled once for the page (begun at once, beside the
+// text module): a new game needs neither the network nor the time to compile it again. A
+// failed fetch is tried again next time.
+let compiledGame = null;
+function compileGame() {
+  compiledGame ??= WebAssembly.compileStreaming(fetch(new URL('./marutebo.wasm', import.meta.url)))
+    .catch((error) => {
+      compiledGame = null;
+      throw error;
+    });
+  return compiledGame;
+}
+compileGame().catch(() => {});
+
 // The terminal front end's text rules and line editor, as WebAssembly.
 const text = await loadTextRules();
 
@@ -117,18 +131,33 @@ function startGame() {
   waitingKeys = '';
   page.ended.hidden = true;
   terminal.focus();
-  play(session).catch((error) => notice(`marutebo: ${error}`));
+  play(session).catch((error) => {
+    // The game could not start (the network gone before it was ever fetched): the player is
+    // told, and the button starts it again.
+    notice(`marutebo: ゲームを読み込めませんでした (${error.message ?? error})`);
+    session.over = true;
+    page.ended.hidden = false;
+  });
 }
 
 async function play(session) {
+  const compiled = await compileGame();
   const module = await createMarutebo({
     marutebo: consoleAndFiles(session),
     print: (line) => console.log(line),
     printErr: (line) => console.log(line),
+    instantiateWasm(imports, receive) {
+      WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance, compiled));
+      return {};
+    },
   });
   await module.ccall('main', 'number', ['number', 'number'], [0, 0], { async: true });
   endGame(session);
 }
+
+// The log keeps the game's last lines, as many as a long scrollback: a game of a thousand
+// months would otherwise slow every line the page adds.
+const longestLog = 5000;
 
 function addToLog(session, shown, atEnd) {
   const lines = (session.unlogged + shown).split('\n');
@@ -139,6 +168,7 @@ function addToLog(session, shown, atEnd) {
     line.textContent = content;
     page.log.append(line);
   }
+  while (page.log.childElementCount > longestLog) page.log.firstElementChild.remove();
 }
 
 function wake(session) {
@@ -161,6 +191,7 @@ function endGame(session) {
 function consoleAndFiles(session) {
   return {
     output(bytes) {
+      document.getElementById('loading').hidden = true;  // shown by the page until the game speaks
       const shown = text.showGameBytes(bytes);
       addToLog(session, shown, false);
       aroundTheLine(() => shown);
@@ -178,6 +209,7 @@ function consoleAndFiles(session) {
       const name = fileKey(nameBytes);
       if (name.reason) return name.reason;
       const reason = await saves.write(name.key, contents);
+      if (!reason) askToKeepSaves();
       listSaves();
       return reason;
     },
@@ -244,47 +276,57 @@ page.newGame.addEventListener('click', () => {
   startGame();
 });
 
+// Hidden, the log is read by screen readers but is no Tab stop; shown, it can be scrolled
+// from the keyboard.
 page.showLog.addEventListener('click', () => {
   const shown = page.log.classList.toggle('visually-hidden') === false;
   page.showLog.setAttribute('aria-expanded', String(shown));
+  page.log.tabIndex = shown ? 0 : -1;
 });
 
 // ---- The save files panel ----
 
-let downloadAddresses = [];
+// A file's bytes, downloaded under its name.
+async function download(name) {
+  const bytes = await saves.read(name);
+  if (bytes === undefined) return;
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+  link.download = name;
+  link.click();
+  setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+}
 
+// The list holds names only; a file's bytes are read when it is downloaded.
 async function listSaves() {
-  let files;
+  let names;
   try {
-    files = await saves.list();
+    names = await saves.names();
   } catch (error) {
     notice(`保存したファイルの一覧を読めません (the browser's storage: ${error.message})`);
     return;
   }
-  for (const address of downloadAddresses) URL.revokeObjectURL(address);
-  downloadAddresses = [];
-  const items = files.map(([name, bytes]) => {
+  const items = names.map((name) => {
     const item = document.createElement('li');
     const label = document.createElement('span');
     label.className = 'name';
     label.textContent = name;
-    const download = document.createElement('a');
-    download.href = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
-    downloadAddresses.push(download.href);
-    download.download = name;
-    download.textContent = 'ダウンロード';
-    download.setAttribute('aria-label', `${name} をダウンロード`);
+    const link = document.createElement('a');
+    link.href = '#';
+    link.download = name;
+    link.textContent = 'ダウンロード';
+    link.setAttribute('aria-label', `${name} をダウンロード`);
+    link.addEventListener('click', (event) => {
+      event.preventDefault();
+      download(name);
+    });
     const remove = document.createElement('button');
     remove.type = 'button';
+    remove.className = 'remove';
     remove.textContent = '削除';
     remove.setAttribute('aria-label', `${name} を削除`);
-    remove.addEventListener('click', async () => {
-      if (!window.confirm(`${name} を削除しますか?`)) return;
-      await saves.remove(name);
-      notice(`${name} を削除しました。`);
-      listSaves();
-    });
-    item.append(label, download, remove);
+    remove.addEventListener('click', () => removeSave(name, item));
+    item.append(label, link, remove);
     return item;
   });
   page.saveList.replaceChildren(...items);
@@ -295,10 +337,36 @@ async function listSaves() {
   }
 }
 
+// After a delete the keyboard stays in the list: on the next file's delete button, or on the
+// upload when none is left.
+async function removeSave(name, item) {
+  if (!window.confirm(`${name} を削除しますか?`)) return;
+  const items = [...page.saveList.children];
+  const next = items[items.indexOf(item) + 1] ?? items[items.indexOf(item) - 1];
+  const nextName = next?.querySelector('.name')?.textContent;
+  await saves.remove(name);
+  notice(`${name} を削除しました。`);
+  await listSaves();
+  const again = [...page.saveList.querySelectorAll('li')]
+    .find((entry) => entry.querySelector('.name')?.textContent === nextName);
+  (again?.querySelector('.remove') ?? page.upload).focus();
+}
+
+// Asks the browser once to keep the saves when it runs short of room.
+let persistenceAsked = false;
+function askToKeepSaves() {
+  if (persistenceAsked || !navigator.storage?.persist) return;
+  persistenceAsked = true;
+  navigator.storage.persist().catch(() => {});
+}
+
 // An uploaded save is stored under its own name, in the form the game reads it: blanks (which
-// end a word the game reads) become '_', and the name must be CP932 text.
-page.upload.addEventListener('change', async () => {
-  for (const file of page.upload.files) {
+// end a word the game reads) become '_', and the name must be CP932 text (a name written with
+// combining marks, as macOS writes them, is composed first). A file of that name already kept
+// is replaced only when the player says so.
+async function importSaves(files) {
+  const kept = new Set(await saves.names().catch(() => []));
+  for (const file of files) {
     const wanted = file.name.replace(/\s/g, '_');
     const bytes = text.textAsCp932(wanted);
     if (bytes === null) {
@@ -310,13 +378,33 @@ page.upload.addEventListener('change', async () => {
       continue;
     }
     const name = text.nameAsText(bytes);
+    if (kept.has(name) && !window.confirm(`${name} はもうあります。置き換えますか?`)) {
+      notice(`${name}: 取り込みませんでした (kept the one there)`);
+      continue;
+    }
     const reason = await saves.write(name, new Uint8Array(await file.arrayBuffer()));
+    if (!reason) askToKeepSaves();
     notice(reason ? `${name}: 取り込めませんでした (${reason})`
                   : `${name} を取り込みました。ゲームのロードでこの名前を入れてください。`);
   }
-  page.upload.value = '';
   listSaves();
+}
+
+page.upload.addEventListener('change', async () => {
+  await importSaves([...page.upload.files]);
+  page.upload.value = '';
 });
 
+// Files dropped on the panel are uploaded too.
+const panel = document.getElementById('saves');
+panel.addEventListener('dragover', (event) => {
+  if (event.dataTransfer?.types.includes('Files')) event.preventDefault();
+});
+panel.addEventListener('drop', (event) => {
+  event.preventDefault();
+  importSaves([...(event.dataTransfer?.files ?? [])]);
+});
+
+saves.onchange = listSaves;
 listSaves();
 startGame();

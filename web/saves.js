@@ -25,10 +25,27 @@ function reasonOf(error) {
 export class Saves {
   constructor() {
     this.database = opened();
+    // Other tabs of the page hear of each change, and this one of theirs.
+    this.channel = new BroadcastChannel('marutebo-saves');
+    this.onchange = () => {};
+    this.channel.onmessage = () => this.onchange();
+  }
+
+  // A database that the browser closed (its storage cleared while the page is open) is
+  // opened again on the next use.
+  async usableDatabase() {
+    const database = await this.database;
+    try {
+      database.transaction(storeName, 'readonly').abort();
+      return database;
+    } catch {
+      this.database = opened();
+      return this.database;
+    }
   }
 
   async transaction(mode, work) {
-    const database = await this.database;
+    const database = await this.usableDatabase();
     return new Promise((resolve) => {
       const transaction = database.transaction(storeName, mode, { durability: 'strict' });
       const store = transaction.objectStore(storeName);
@@ -43,6 +60,7 @@ export class Saves {
   async write(name, bytes) {
     try {
       const done = await this.transaction('readwrite', (store) => store.put(bytes, name));
+      if (done.ok) this.channel.postMessage('changed');
       return done.ok ? '' : done.reason;
     } catch (error) {
       return reasonOf(error);
@@ -62,22 +80,14 @@ export class Saves {
   async remove(name) {
     const done = await this.transaction('readwrite', (store) => store.delete(name));
     if (!done.ok) throw new Error(done.reason);
+    this.channel.postMessage('changed');
   }
 
-  // Every file as [name, bytes], by name.
-  async list() {
+  // The files' names, in order: only the names are read, however large the files.
+  async names() {
     const done = await this.transaction('readonly', (store, give) => {
-      const request = store.openCursor();
-      const files = [];
-      request.onsuccess = () => {
-        const cursor = request.result;
-        if (!cursor) {
-          give(files);
-          return;
-        }
-        files.push([cursor.key, cursor.value]);
-        cursor.continue();
-      };
+      const request = store.getAllKeys();
+      request.onsuccess = () => give(request.result);
     });
     if (!done.ok) throw new Error(done.reason);
     return done.result;

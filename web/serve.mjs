@@ -1,18 +1,28 @@
 // Serves the built site on this machine only (127.0.0.1), on port 8000 or, when that is
 // taken, on a free one, and prints the address. The tests start it the same way.
 // Usage: node serve.mjs SITE [PORT]
+//
+// As a static host should: GET and HEAD, the right type for each file (a module script must be
+// text/javascript, a module of WebAssembly application/wasm), gzip for a browser that takes
+// it, validators (ETag and Last-Modified) that let a browser keep what it has, and 400 for a
+// request whose address cannot be read, without ever ending for it.
 import { createServer } from 'node:http';
-import { readFile } from 'node:fs/promises';
+import { createHash } from 'node:crypto';
+import { readFile, stat } from 'node:fs/promises';
 import { extname, join, normalize, sep } from 'node:path';
 import { pathToFileURL } from 'node:url';
+import { gzipSync } from 'node:zlib';
 
-const types = {
+export const types = {
   '.html': 'text/html; charset=utf-8',
   '.js': 'text/javascript; charset=utf-8',
   '.mjs': 'text/javascript; charset=utf-8',
   '.css': 'text/css; charset=utf-8',
   '.wasm': 'application/wasm',
   '.txt': 'text/plain; charset=utf-8',
+  '.json': 'application/json',
+  '.png': 'image/png',
+  '.svg': 'image/svg+xml',
 };
 
 function listen(server, port) {
@@ -25,24 +35,82 @@ function listen(server, port) {
   });
 }
 
+// A file's bytes, gzipped bytes and validators, read once for each version of the file.
+const files = new Map();
+
+async function fileAt(path) {
+  const status = await stat(path);
+  const known = files.get(path);
+  if (known && known.modified === status.mtimeMs && known.size === status.size) return known;
+  const body = await readFile(path);
+  const entry = {
+    modified: status.mtimeMs,
+    size: status.size,
+    body,
+    gzipped: gzipSync(body),
+    etag: `"${createHash('sha256').update(body).digest('base64url').slice(0, 27)}"`,
+    lastModified: new Date(Math.floor(status.mtimeMs / 1000) * 1000).toUTCString(),
+  };
+  files.set(path, entry);
+  return entry;
+}
+
+// The file a request's path names inside root, or null when it names none that may be served.
+function pathIn(root, address) {
+  let path = decodeURIComponent(new URL(address, 'http://localhost').pathname);
+  if (path.endsWith('/')) path += 'index.html';
+  const file = normalize(join(root, path));
+  return file.startsWith(root) && types[extname(file)] ? file : null;
+}
+
+async function answer(root, request, response) {
+  if (request.method !== 'GET' && request.method !== 'HEAD') {
+    response.writeHead(405, { Allow: 'GET, HEAD' }).end();
+    return;
+  }
+  let file;
+  try {
+    file = pathIn(root, request.url);
+  } catch {
+    response.writeHead(400).end();  // an address that is no URL, or escapes that decode to nothing
+    return;
+  }
+  let entry;
+  try {
+    entry = file && await fileAt(file);
+  } catch {
+    entry = null;
+  }
+  if (!entry) {
+    response.writeHead(404).end();
+    return;
+  }
+  const headers = {
+    'Content-Type': types[extname(file)],
+    'Cache-Control': 'no-cache',  // kept, but asked again each time: the validators say if new
+    ETag: entry.etag,
+    'Last-Modified': entry.lastModified,
+    Vary: 'Accept-Encoding',
+  };
+  if (request.headers['if-none-match'] === entry.etag) {
+    response.writeHead(304, headers).end();
+    return;
+  }
+  const gzip = /\bgzip\b/.test(request.headers['accept-encoding'] ?? '');
+  const body = gzip ? entry.gzipped : entry.body;
+  if (gzip) headers['Content-Encoding'] = 'gzip';
+  headers['Content-Length'] = body.length;
+  response.writeHead(200, headers).end(request.method === 'HEAD' ? undefined : body);
+}
+
 // Starts serving site; gives the server and its address.
 export async function serve(site, port = 8000) {
   const root = normalize(site + sep);
-  const server = createServer(async (request, response) => {
-    let path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
-    if (path.endsWith('/')) path += 'index.html';
-    const file = normalize(join(root, path));
-    const type = types[extname(file)];
-    if (!file.startsWith(root) || !type || request.method !== 'GET') {
-      response.writeHead(404).end();
-      return;
-    }
-    try {
-      const body = await readFile(file);
-      response.writeHead(200, { 'Content-Type': type, 'Cache-Control': 'no-cache' }).end(body);
-    } catch {
-      response.writeHead(404).end();
-    }
+  const server = createServer((request, response) => {
+    answer(root, request, response).catch(() => {
+      if (!response.headersSent) response.writeHead(500);
+      response.end();
+    });
   });
   let chosen;
   try {

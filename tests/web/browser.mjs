@@ -67,7 +67,13 @@ export async function openPage(context, clock = frozenClock) {
   });
   page.on('requestfailed', (request) => problems.push(`failed: ${request.url()}`));
   page.on('dialog', (dialog) => dialog.accept());
-  await page.evaluateOnNewDocument((now) => { Date.now = () => now; }, clock);
+  await page.evaluateOnNewDocument((now) => {
+    Date.now = () => now;
+    // A breach of the page's Content-Security-Policy is a problem like a console error.
+    document.addEventListener('securitypolicyviolation', (event) => {
+      console.error(`CSP violation: ${event.violatedDirective} ${event.blockedURI}`);
+    });
+  }, clock);
   await page.goto(context.address);
   await ready(page);
   return { page, problems };

@@ -6,7 +6,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { start, openPage, logText, typeLines, frozenClock, closeAll, ready } from './browser.mjs';
@@ -28,12 +28,22 @@ async function gameEnded(page) {
 }
 
 // The bytes the page's download link for name gives.
+// The bytes the page's download link for name gives, downloaded as a player would (the
+// browser may change characters a file name cannot hold, so the one file downloaded is read).
 async function downloaded(page, name) {
   await page.waitForFunction((n) => [...document.querySelectorAll('#save-list a')].some((a) => a.download === n), {}, name);
-  return Buffer.from(await page.evaluate(async (n) => {
-    const link = [...document.querySelectorAll('#save-list a')].find((a) => a.download === n);
-    return [...new Uint8Array(await (await fetch(link.href)).arrayBuffer())];
-  }, name));
+  const folder = mkdtempSync(join(tmpdir(), 'marutebo-download-'));
+  const devtools = await page.createCDPSession();
+  await devtools.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
+  await page.evaluate((n) => [...document.querySelectorAll('#save-list a')].find((a) => a.download === n).click(), name);
+  let done = [];
+  for (let waited = 0; waited < 10000 && done.length === 0; waited += 50) {
+    await new Promise((next) => setTimeout(next, 50));
+    done = readdirSync(folder).filter((file) => !file.endsWith('.crdownload'));
+  }
+  const bytes = done.length === 1 ? readFileSync(join(folder, done[0])) : null;
+  rmSync(folder, { recursive: true, force: true });
+  return bytes;
 }
 
 async function pressControl(page, key) {
@@ -444,5 +454,137 @@ test('the line and the text above it stay right when the window is narrowed and 
   assert.deepEqual(lines, ['8', '保存するファイル名を入れてください。(例 save.sav)',
                            'あ'.repeat(30) + 'いう']);
   assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// Every drawn row ends within the terminal, at a phone's width and a desktop's, with the
+// game's CJK punctuation (、 and 。 once took a cell and a half each in Chromium).
+test('no character is drawn past the terminal\'s right edge at 360 and 1280 px', async () => {
+  for (const width of [360, 1280]) {
+    const { page, problems } = await openPage(chromium);
+    await page.setViewport({ width, height: 800 });
+    await typeAndWait(page, ['1', 'ABC'], '何もしない→10');
+    await typeAndWait(page, ['2'], '何個購入しますか');
+    await new Promise((done) => setTimeout(done, 300));
+    const overflowing = await page.evaluate(() => {
+      const edge = document.querySelector('.xterm-screen').getBoundingClientRect().right;
+      return [...document.querySelectorAll('.xterm-rows > div')].flatMap((row) => {
+        const right = Math.max(0, ...[...row.querySelectorAll('span')].map((span) => span.getBoundingClientRect().right));
+        return right > edge + 0.5 ? [`${row.textContent.trimEnd()} ends at ${right} past ${edge}`] : [];
+      });
+    });
+    assert.deepEqual(overflowing, [], `at ${width} px`);
+    assert.deepEqual(problems, []);
+    await page.close();
+  }
+});
+
+// The page's Content-Security-Policy is in force: a script put into the page runs nowhere.
+test('the Content-Security-Policy refuses a script that is not one of the site\'s files', async () => {
+  const { page, problems } = await openPage(chromium);
+  const refused = await page.evaluate(() => new Promise((done) => {
+    document.addEventListener('securitypolicyviolation', (event) => done(event.violatedDirective), { once: true });
+    const script = document.createElement('script');
+    script.textContent = 'window.ranInline = true;';
+    document.body.append(script);
+  }));
+  assert.match(refused, /^script-src/);
+  assert.equal(await page.evaluate(() => window.ranInline), undefined);
+  // The refusal itself is reported on the console, by Chromium and by the test's listener.
+  assert.deepEqual(problems.filter((problem) => !/CSP violation: script-src|violates the following Content Security Policy/.test(problem)), []);
+  await page.close();
+});
+
+// The save files panel: several files at once, a name written with a combining mark (as macOS
+// writes が) kept composed, an existing name replaced only when the player says so, the
+// keyboard kept in the list after a delete, and another tab of the page told of each change.
+test('uploads, replacing, deleting, and two tabs of the page', async () => {
+  const folder = mkdtempSync(join(tmpdir(), 'marutebo-uploads-'));
+  const save = (name, store) => `${store}\r\n1000\r\n15\r\n5\r\n50\r\n200\r\n0\r\n1\r\n1\r\n0\r\n`;
+  const write = (sub, name, store) => {
+    mkdirSync(join(folder, sub), { recursive: true });
+    writeFileSync(join(folder, sub, name), save(name, store));
+    return join(folder, sub, name);
+  };
+  const browser = await start(site);  // a profile of its own: no other test's saves
+  const { page, problems } = await openPage(browser);
+  const other = await openPage(browser);
+  await page.bringToFront();
+  // Polled: a tab in the background draws no frames.
+  const poll = { polling: 100, timeout: 20000 };
+  const names = (on) => on.$$eval('#save-list .name', (all) => all.map((name) => name.textContent));
+  await (await page.$('#upload')).uploadFile(write('1', 'a.sav', 'A'), write('1', 'b.sav', 'B'),
+                                             write('1', 'か\u3099.sav', 'G'));
+  await page.waitForFunction(() => document.querySelectorAll('#save-list .name').length === 3, poll);
+  assert.deepEqual(await names(page), ['a.sav', 'b.sav', 'が.sav']);
+  await other.page.waitForFunction(() => document.querySelectorAll('#save-list .name').length === 3, poll);
+
+  const again = write('2', 'a.sav', 'Z');
+  await page.evaluate(() => { window.confirm = () => false; });
+  await (await page.$('#upload')).uploadFile(again);
+  await page.waitForFunction(() => document.querySelector('#notices').textContent.includes('取り込みませんでした'), poll);
+  assert.deepEqual(await downloaded(page, 'a.sav'), Buffer.from(save('a.sav', 'A')));
+  await page.evaluate(() => { window.confirm = () => true; });
+  await (await page.$('#upload')).uploadFile(again);
+  await page.waitForFunction(() => document.querySelector('#notices').textContent.includes('a.sav を取り込みました'), poll);
+  assert.deepEqual(await downloaded(page, 'a.sav'), Buffer.from(save('a.sav', 'Z')));
+
+  await page.click('#save-list li:first-child .remove');
+  await page.waitForFunction(() => document.querySelectorAll('#save-list .name').length === 2, poll);
+  assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), 'b.sav を削除');
+  await other.page.waitForFunction(() => document.querySelectorAll('#save-list .name').length === 2, poll);
+  assert.deepEqual(await names(other.page), ['b.sav', 'が.sav']);
+  assert.deepEqual(problems, []);
+  assert.deepEqual(other.problems, []);
+  await browser.close();
+  rmSync(folder, { recursive: true, force: true });
+});
+
+// With the network gone after the page loaded, a new game still starts: the game's WebAssembly
+// is compiled once for the page, not fetched again for each game.
+test('a new game starts with the network cut', async () => {
+  const { page, problems } = await openPage(chromium);
+  await typeLines(page, ['2']);
+  await gameEnded(page);
+  await page.setOfflineMode(true);
+  await page.click('#new-game');
+  await ready(page);
+  assert.match(await logText(page), /ゲームを始めますか\?\(y→1\/n→2\)\n$/);
+  await typeAndWait(page, ['1', 'ABC'], '何もしない→10');
+  await page.setOfflineMode(false);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// On a phone's network (150 ms, 1.6 Mbit/s): the page says it is loading at once, and the
+// game's first question follows within three seconds.
+test('on a slow network the loading state shows at once and the first question within 3 s', async () => {
+  const page = await chromium.browser.newPage();
+  const devtools = await page.createCDPSession();
+  await devtools.send('Network.enable');
+  await devtools.send('Network.emulateNetworkConditions', {
+    offline: false, latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 750e3 / 8,
+  });
+  await page.evaluateOnNewDocument(() => {
+    new MutationObserver((changes, observer) => {
+      const loading = document.getElementById('loading');
+      if (loading && window.loadingShown === undefined) window.loadingShown = performance.now();
+      const rows = document.querySelector('.xterm-rows');
+      if (rows && rows.textContent.includes('ゲームを始めますか')) {
+        window.questionShown = performance.now();
+        observer.disconnect();
+      }
+    }).observe(document, { childList: true, subtree: true, characterData: true });
+  });
+  await page.goto(chromium.address);
+  await page.waitForFunction(() => window.questionShown !== undefined, { timeout: 20000, polling: 50 });
+  const { loading, question, hidden } = await page.evaluate(() => ({
+    loading: window.loadingShown, question: window.questionShown,
+    hidden: document.getElementById('loading').hidden,
+  }));
+  console.log(`slow network: loading shown at ${Math.round(loading)} ms, first question at ${Math.round(question)} ms`);
+  assert.ok(loading < 1000, `loading shown at ${loading} ms`);
+  assert.ok(question < 3000, `first question at ${question} ms`);
+  assert.ok(hidden);
   await page.close();
 });
