@@ -64,21 +64,24 @@ def main():
               "a symbolic link to the front end finds the game")
 
     # The game writes ロード中 (セーブ中) before its reason line on standard error: through the
-    # front end the reason comes after it, every time.
-    with tempfile.TemporaryDirectory() as folder:
-        misplaced = []
-        for typed, working, reason in (
-                ("9\nnosuch.sav\n", "ロード中", "marutebo: nosuch.sav: No such file or directory"),
-                ("8\nnone/x.sav\n", "セーブ中", "marutebo: none/x.sav: No such file or directory")):
-            for _ in range(50):
-                ran = subprocess.run([play], input=f"1\nabc\n{typed}0\n".encode(),
+    # front end the reason comes after it. strace holds the front end after each poll, so that
+    # the game has written both before the front end reads either: the order is then the
+    # front end's own doing, every run (the front end of old showed the reason first).
+    if shutil.which("strace") is None:
+        skipped("the reason line's order needs strace, to hold the front end")
+    else:
+        with tempfile.TemporaryDirectory() as folder:
+            for typed, working, reason in (
+                    ("9\nnosuch.sav\n", "ロード中", "marutebo: nosuch.sav: No such file or directory"),
+                    ("8\nnone/x.sav\n", "セーブ中", "marutebo: none/x.sav: No such file or directory")):
+                ran = subprocess.run(["strace", "-o", os.devnull, "-e", "inject=poll:delay_exit=200000",
+                                      play], input=f"1\nabc\n{typed}0\n".encode(),
                                      stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=UTF8,
-                                     cwd=folder, timeout=30)
+                                     cwd=folder, timeout=60)
                 shown = ran.stdout.decode()
-                if not 0 <= shown.find(working) < shown.find(reason) or ran.returncode != 0:
-                    misplaced.append(shown[shown.find(working) - 10:])
-        check(misplaced == [], "through pipes the reason line comes after ロード中 and セーブ中, "
-              f"50 runs each ({len(misplaced)} misplaced: {misplaced[:1]!r})")
+                check(ran.returncode == 0 and 0 <= shown.find(working) < shown.find(reason),
+                      f"through pipes the reason line comes after {working}, with the game ahead "
+                      f"of the front end ({shown[shown.find(working) - 10:][:120]!r})")
 
     # Much typed ahead and much written back at once: no deadlock, everything arrives.
     months = 20000

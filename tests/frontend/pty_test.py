@@ -9,12 +9,13 @@ In each set: Backspace removes one whole character (丸亀屋, Backspace, 本 gi
 and a loaded store name that holds terminal commands (ESC [2J, an OSC 52 clipboard write)
 reaches the terminal in caret notation, never as ESC. With the output in a file, the file holds
 the dialogue only and the terminal echoes what is typed; TERM=dumb gets no escape sequence; a
-refused load's reason line comes after ロード中 in each of 50 runs.
+refused load's reason line comes after ロード中 with the front end held behind the game.
 """
 import fcntl
 import os
 import pathlib
 import select
+import shutil
 import signal
 import subprocess
 import sys
@@ -36,10 +37,10 @@ OWN = (b"\x1b[J", b"\x1b[?2004h", b"\x1b[?2004l")
 class terminal:
     """The front end on a pseudo-terminal that is its controlling terminal."""
 
-    def __init__(self, play, folder, env, stdout=None):
+    def __init__(self, play, folder, env, stdout=None, held=()):
         self.master, slave = os.openpty()
         self.process = subprocess.Popen(
-            [play], stdin=slave, stdout=stdout or slave, stderr=slave, cwd=folder, env=env,
+            [*held, play], stdin=slave, stdout=stdout or slave, stderr=slave, cwd=folder, env=env,
             start_new_session=True,
             preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
         os.close(slave)
@@ -114,21 +115,23 @@ def output_elsewhere(play, folder):
 
 def reason_lines_in_order(play, folder):
     # The game writes ロード中, then the reason on standard error: the terminal shows them so.
-    misplaced = []
-    for _ in range(50):
-        run = terminal(play, folder, UTF8)
-        run.type(b"1\rabc\r9\rnosuch.sav\r")
-        run.wait_for("ロードできませんでした!!".encode())
-        run.wait_for("(ロード→9 何もしない→10)".encode(), 0.5)
-        run.type(b"0\r")
-        run.end()
-        shown = run.seen.decode(errors="replace")
-        loading = shown.find("ロード中")
-        reason = shown.find("marutebo: nosuch.sav: No such file or directory")
-        if not 0 <= loading < reason:
-            misplaced.append(shown[loading - 20:])
-    check(misplaced == [], f"on a terminal the reason line comes after ロード中 in 50 runs "
-          f"({len(misplaced)} misplaced: {misplaced[:1]!r})")
+    # strace holds the front end after each poll, so the game has written both before the
+    # front end reads either (the front end of old then showed the reason first, every time).
+    if shutil.which("strace") is None:
+        skipped("the reason line's order needs strace, to hold the front end")
+        return
+    run = terminal(play, folder, UTF8,
+                   held=("strace", "-o", os.devnull, "-e", "inject=poll:delay_exit=200000"))
+    run.type(b"1\rabc\r9\rnosuch.sav\r")
+    ok = run.wait_for("ロードできませんでした!!".encode())
+    ok = ok and run.wait_for("(ロード→9 何もしない→10)".encode(), 2)
+    run.type(b"0\r")
+    status = run.end()
+    shown = run.seen.decode(errors="replace")
+    loading = shown.find("ロード中")
+    reason = shown.find("marutebo: nosuch.sav: No such file or directory")
+    check(ok and status == 0 and 0 <= loading < reason,
+          f"on a terminal the reason line comes after ロード中 ({shown[loading - 10:][:120]!r})")
 
 
 def restored_when_blocked(play, folder):
