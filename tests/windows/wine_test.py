@@ -8,14 +8,15 @@ give exactly the expected bytes (CP932, LF line ends) and the expected files. Th
 and load cases: the 39-byte new game, CR LF typed at the prompt, a round trip, a Japanese file
 name, and the refusals (a read-only file, a folder, a device, a name that is not CP932), with
 no temporary file left behind, and each refusal's reason on standard error. A new save is a
-plain visible file and a replaced one keeps its attributes (hidden stays hidden), as attrib
-shows them. On a console (a terminal that wine makes one): Japanese typed with standard output
+plain visible file and a replaced one keeps its attributes (hidden stays hidden), as wine
+keeps them. On a console (a terminal that wine makes one): Japanese typed with standard output
 redirected to a file reaches the game as CP932, and Ctrl-C while a save is flushed (strace
 holds fsync) lets the save land whole, then ends the program before anything more is written.
 The wine prefix lives in a scratch folder removed afterwards. The executable must need no DLL
 but Windows' own and declare long paths in its manifest, and the zip for players must hold it
 with the README (UTF-8 with a byte-order mark) and the licence in CR LF text.
 """
+import errno
 import fcntl
 import os
 import pathlib
@@ -32,8 +33,9 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "blackbox")
 from run_transcript import FROZEN_CLOCK, run_case  # noqa: E402
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from checks import check, finish  # noqa: E402
+from checks import check, finish, skipped  # noqa: E402
 
+READ_ONLY, HIDDEN, ARCHIVE = 0x1, 0x2, 0x20
 NEW_ABC = b"ABC\r\n1000\r\n15\r\n5\r\n50\r\n200\r\n0\r\n1\r\n1\r\n0\r\n"
 SAVED = "セーブ中\nセーブ完了\n".encode("cp932")
 NOT_SAVED = "セーブ中\nセーブできませんでした!!\n".encode("cp932")
@@ -66,13 +68,6 @@ class wine:
         run = subprocess.run([*self.frozen, self.command, self.exe], input=typed,
                              capture_output=True, cwd=folder, env=self.env, timeout=120)
         return run.returncode, run.stdout, run.stderr
-
-    def attributes(self, folder, name):
-        """The file's attributes as attrib shows them: A, H, R... in one string."""
-        shown = subprocess.run([self.command, "cmd", "/c", "attrib", name], capture_output=True,
-                               cwd=folder, env=self.env, timeout=120).stdout.decode("ascii",
-                                                                                    "replace")
-        return "".join(shown.split("Z:")[0].split()) if "Z:" in shown else f"? {shown!r}"
 
     def on_console(self, folder, steps, output_file=None, held_fsync=False):
         """Plays on a console: standard input a terminal (wine makes it the console), standard
@@ -134,24 +129,40 @@ def read_for(master, seconds):
     return shown
 
 
+def dos_attributes(path):
+    """The DOS attributes wine keeps beside a file, in its extended attribute user.DOSATTRIB
+    (0x1 read-only, 0x2 hidden, 0x20 archive); none kept is 0. Read there, not through
+    attrib, whose output wine now and then leaves empty."""
+    try:
+        return int(os.getxattr(path, "user.DOSATTRIB").strip(b"\0"), 16)
+    except OSError as error:
+        if error.errno == errno.ENODATA:
+            return 0
+        raise
+
+
 def attributes_kept(game, folder):
     path = lambda name: os.path.join(folder, name)  # noqa: E731
+    try:
+        os.setxattr(path(""), "user.marutebo", b"1")
+    except OSError:
+        skipped("the folder keeps no extended attributes, where wine keeps a file's attributes")
+        return
     game.play(b"1\nABC\n8 new.sav\n0\n", folder)
-    shown = game.attributes(folder, "new.sav")
-    check(shown == "A", f"a new save is a plain visible file ({shown})")
+    shown = dos_attributes(path("new.sav"))
+    check(shown & (HIDDEN | READ_ONLY) == 0, f"a new save is a plain visible file ({shown:#x})")
     for name, hidden in (("visible.sav", False), ("hidden.sav", True)):
         with open(path(name), "wb") as old:
             old.write(b"old")
         if hidden:
-            subprocess.run([game.command, "cmd", "/c", "attrib", "+h", name], cwd=folder,
-                           env=game.env, capture_output=True, timeout=120)
-        before = game.attributes(folder, name)
+            os.setxattr(path(name), "user.DOSATTRIB", b"0x22")
+        before = dos_attributes(path(name))
         game.play(f"1\nABC\n8 {name}\n0\n".encode(), folder)
-        after = game.attributes(folder, name)
-        check(open(path(name), "rb").read() == NEW_ABC and after == before
-              and ("H" in before) == hidden,
+        after = dos_attributes(path(name))
+        check(open(path(name), "rb").read() == NEW_ABC and after & ~ARCHIVE == before & ~ARCHIVE
+              and bool(after & HIDDEN) == hidden,
               f"a replaced {'hidden' if hidden else 'visible'} file keeps its attributes "
-              f"({before} -> {after})")
+              f"({before:#x} -> {after:#x})")
 
 
 START = "ゲームを始めますか"
