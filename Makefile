@@ -25,13 +25,11 @@ play-build:
 	@{ cmake --preset play && cmake --build --preset play -j $(JOBS); } \
 	   > $(PLAY_BUILD)/build.log 2>&1 || { cat $(PLAY_BUILD)/build.log; exit 1; }
 
-# The Debian package, made in the play build's folder; ends with the line that installs it.
-deb: play-build
+# The Debian packages, source and binary, made by dpkg-buildpackage in build-deb/; ends with the
+# line that installs the package.
+deb:
 	@scripts/install-deps deb
-	@cd $(PLAY_BUILD) && cpack -G DEB > cpack.log 2>&1 || { cat cpack.log; exit 1; }
-	@package=$$(ls $(PLAY_BUILD)/marutebo_*.deb) && sudo=$$([ "$$(id -u)" = 0 ] || echo "sudo ") && \
-	  echo "パッケージができました (the package is made). インストールするには (to install it):" && \
-	  echo "  $${sudo}apt install ./$$package"
+	@JOBS=$(JOBS) scripts/build-deb build-deb
 
 build:
 	@scripts/install-deps build
@@ -50,7 +48,6 @@ windows:
 	@scripts/install-deps windows
 	cmake --preset windows
 	cmake --build --preset windows -j $(JOBS)
-	cd build-windows && cpack -G ZIP
 
 # The game compiled by emscripten, the page's packages as the lock file pins them (npm ci, again
 # only when the lock file changed), then the site put together. Debian's emscripten finds its
@@ -82,4 +79,4 @@ fuzz:
 	fuzz/run $(FUZZ_SECONDS)
 
 clean:
-	rm -rf build build-asan build-play build-windows build-web build-fuzz build-release
+	rm -rf build build-asan build-play build-windows build-web build-fuzz build-release build-deb

@@ -13,11 +13,24 @@ write_with_crlf(${PROJECT_SOURCE_DIR}/doc/README-windows.txt ${PROJECT_BINARY_DI
                 "${utf8_byte_order_mark}")
 write_with_crlf(${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/LICENSE.txt "")
 
-install(TARGETS marutebo RUNTIME DESTINATION .)
-install(FILES ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_BINARY_DIR}/LICENSE.txt DESTINATION .)
+# The application manifest carries the version; windows.rc finds it here.
+configure_file(${PROJECT_SOURCE_DIR}/packaging/windows.manifest.in
+               ${PROJECT_BINARY_DIR}/packaging/windows.manifest @ONLY)
+set_source_files_properties(${PROJECT_SOURCE_DIR}/packaging/windows.rc PROPERTIES
+                            INCLUDE_DIRECTORIES ${PROJECT_BINARY_DIR}/packaging)
 
-set(CPACK_GENERATOR ZIP)
-set(CPACK_STRIP_FILES ON)
-set(CPACK_PACKAGE_NAME marutebo)
-set(CPACK_PACKAGE_FILE_NAME marutebo-${PROJECT_VERSION}-win64)
-include(CPack)
+# The same bytes from every build of the same source: the linker strips the executable and
+# writes no time into it (strip afterwards would write one), the build's folder appears in no
+# string, and the zip's entries carry the changelog's date and nothing of the machine
+# (packaging/windows_zip.py).
+target_link_options(marutebo PRIVATE -Wl,--no-insert-timestamp -s)
+target_compile_options(marutebo_core PUBLIC -ffile-prefix-map=${PROJECT_SOURCE_DIR}=.)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(zip_folder marutebo-${PROJECT_VERSION}-win64)
+add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/${zip_folder}.zip
+  COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/packaging/windows_zip.py
+          ${PROJECT_BINARY_DIR}/${zip_folder}.zip ${zip_folder} ${PROJECT_BINARY_DIR}/LICENSE.txt
+          ${PROJECT_BINARY_DIR}/README.txt $<TARGET_FILE:marutebo>
+  DEPENDS marutebo ${PROJECT_SOURCE_DIR}/packaging/windows_zip.py ${PROJECT_BINARY_DIR}/README.txt
+          ${PROJECT_BINARY_DIR}/LICENSE.txt ${PROJECT_SOURCE_DIR}/debian/changelog)
+add_custom_target(zip ALL DEPENDS ${PROJECT_BINARY_DIR}/${zip_folder}.zip)

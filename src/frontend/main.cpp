@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
     if (argc == 2 && option == "--help") {
         status = write_text(c, usage, stdout);
     } else if (argc == 2 && option == "--version") {
-        status = std::puts("marutebo 1.3.1 (terminal front end)") == EOF ? 1 : 0;
+        status = std::puts("marutebo " MARUTEBO_VERSION " (terminal front end)") == EOF ? 1 : 0;
     } else if (argc > 1) {
         const std::string_view unknown = unknown_argument(argc, argv);
         std::fprintf(stderr, "marutebo: ");

@@ -16,6 +16,7 @@ import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
 from checks import check, finish, skipped  # noqa: E402
+from installed import changelog_version  # noqa: E402
 from locales import in_locale, make_locale  # noqa: E402
 
 UTF8 = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
@@ -36,8 +37,9 @@ def main():
     check(all(words in told for words in ("man marutebo", "Ctrl-D", "Ctrl-C", "0 to a count or an amount cancels")),
           "--help names the manual, Ctrl-D, Ctrl-C and that 0 cancels")
     ran = run([play, "--version"])
-    check(ran.returncode == 0 and ran.stdout == b"marutebo 1.3.1 (terminal front end)\n",
-          "--version")
+    check(ran.returncode == 0
+          and ran.stdout == f"marutebo {changelog_version()} (terminal front end)\n".encode(),
+          "--version names the changelog's version")
     for wrong, named in ((["-x"], "-x"), (["--help", "extra"], "extra"),
                          (["game.sav"], "game.sav")):
         ran = run([play, *wrong])

@@ -4,36 +4,21 @@
 Usage: routes_test.py SOURCE_DIR
 
 As a user (nobody, with a home of its own): `make play`, then `cmake --install build-play
---prefix ~/.local`, then `~/.local/games/marutebo` plays. As root: `make deb` prints the line
-that installs the package; that line installs it, `/usr/games/marutebo` plays, the same line
-with --reinstall installs it again, and `apt remove marutebo` removes it. A route that cannot
-run here (not root, no apt, the package installed by someone already) says that it was
-skipped.
+--prefix ~/.local`, then `~/.local/games/marutebo` plays. The Debian package's route, `make
+deb` and the line it prints, is debian_package_test.py's.
 """
 import os
 import pathlib
 import pwd
-import shutil
 import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from checks import check, finish, skipped  # noqa: E402
+from checks import check, finish  # noqa: E402
+from source_copy import clean_copy  # noqa: E402
 
 GOODBYE = "ゲームを始めますか?(y→1/n→2)\nでは終了します。\n"
-
-
-def clean_copy(source, folder):
-    """The files a clone holds, as the work tree has them: nothing built, nothing ignored."""
-    listed = subprocess.run(["git", "-C", source, "ls-files", "-z", "--cached", "--others",
-                             "--exclude-standard"], capture_output=True,
-                            check=True).stdout.decode().split("\0")
-    for name in filter(None, listed):
-        target = os.path.join(folder, name)
-        os.makedirs(os.path.dirname(target), exist_ok=True)
-        if os.path.lexists(os.path.join(source, name)):
-            shutil.copy2(os.path.join(source, name), target, follow_symlinks=False)
 
 
 def shell(command, cwd, user=None, home=None):
@@ -77,42 +62,11 @@ def as_a_user(scratch, source):
           "as a user: ~/.local/games/marutebo plays")
 
 
-def as_root(scratch, source):
-    if os.getuid() != 0 or shutil.which("apt") is None:
-        skipped("the package route needs root and apt")
-        return
-    if subprocess.run(["dpkg", "-s", "marutebo"], capture_output=True).returncode == 0:
-        skipped("marutebo is installed on this machine already; the test leaves it be")
-        return
-    tree = os.path.join(scratch, "root-copy")
-    os.makedirs(tree)
-    clean_copy(source, tree)
-    made = shell("make deb", tree)
-    line = made.stdout.strip().splitlines()[-1].strip() if made.stdout.strip() else ""
-    check(made.returncode == 0 and line.startswith("apt install ./build-play/marutebo_"),
-          f"as root: make deb ends with the line that installs the package ({line!r})")
-    if made.returncode != 0:
-        return
-    try:
-        typed = line.replace("apt install", "apt install -y", 1)
-        check(shell(typed, tree).returncode == 0, f"as root: {line} installs it")
-        check(plays("/usr/games/marutebo", tree), "as root: /usr/games/marutebo plays")
-        again = typed.replace("apt install -y", "apt install -y --reinstall", 1)
-        ran = shell(again, tree)
-        check(ran.returncode == 0 and "marutebo" in ran.stdout,
-              f"as root: the same package installs again with --reinstall ({ran.stderr[-200:]})")
-    finally:
-        removed = shell("apt remove -y marutebo", tree)
-    check(removed.returncode == 0 and not os.path.exists("/usr/games/marutebo"),
-          "as root: apt remove marutebo removes it")
-
-
 def main():
     source = os.path.abspath(sys.argv[1])
     with tempfile.TemporaryDirectory() as scratch:
         os.chmod(scratch, 0o755)  # the user's copy lies below it
         as_a_user(scratch, source)
-        as_root(scratch, source)
     return finish()
 
 

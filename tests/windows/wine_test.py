@@ -276,7 +276,7 @@ def package(exe, zip_path):
         return
     with zipfile.ZipFile(zip_path) as archive:
         names = sorted(archive.namelist())
-        folder = "marutebo-1.3.1-win64/"
+        folder = os.path.basename(zip_path).removesuffix(".zip") + "/"
         check(names == [folder + "LICENSE.txt", folder + "README.txt", folder + "marutebo.exe"],
               f"the zip holds the game, its README and the licence: {names}")
         for text in ("README.txt", "LICENSE.txt"):

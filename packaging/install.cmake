@@ -1,0 +1,18 @@
+# Installation, laid out as Debian lays out a game. Players type marutebo: the front end, which
+# runs the CP932 game, a private program of the package, and speaks the terminal's character
+# set. debian/ builds the Debian package from this (dh strips, compresses and adds the
+# package's own documents).
+
+# The manual pages carry the version.
+foreach(page marutebo.6 ja/marutebo.6)
+  configure_file(${PROJECT_SOURCE_DIR}/doc/${page}.in ${PROJECT_BINARY_DIR}/doc/${page} @ONLY)
+endforeach()
+
+install(PROGRAMS $<TARGET_FILE:marutebo-play> DESTINATION games RENAME marutebo)
+install(TARGETS marutebo RUNTIME DESTINATION ${MARUTEBO_GAME_DIR})
+install(FILES ${PROJECT_BINARY_DIR}/doc/marutebo.6 DESTINATION share/man/man6)
+install(FILES ${PROJECT_BINARY_DIR}/doc/ja/marutebo.6 DESTINATION share/man/ja/man6)
+if(MARUTEBO_INSTALL_DOCUMENTS)
+  install(FILES ${PROJECT_SOURCE_DIR}/doc/README ${PROJECT_SOURCE_DIR}/LICENSE
+          DESTINATION share/doc/marutebo)
+endif()
