@@ -20,6 +20,10 @@ from installed import changelog_version  # noqa: E402
 from locales import in_locale, make_locale  # noqa: E402
 
 UTF8 = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+# Under strace a sanitized build's leak check cannot run (it needs ptrace itself) and fails
+# the exit: leaks are looked for in every other run.
+TRACED = dict(UTF8, ASAN_OPTIONS=":".join(filter(None, [os.environ.get("ASAN_OPTIONS"),
+                                                        "detect_leaks=0"])))
 
 
 def run(command, typed=b"", env=UTF8, timeout=30, cwd=None):
@@ -78,7 +82,7 @@ def main():
                     ("8\nnone/x.sav\n", "セーブ中", "marutebo: none/x.sav: No such file or directory")):
                 ran = subprocess.run(["strace", "-o", os.devnull, "-e", "inject=poll:delay_exit=200000",
                                       play], input=f"1\nabc\n{typed}0\n".encode(),
-                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=UTF8,
+                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=TRACED,
                                      cwd=folder, timeout=60)
                 shown = ran.stdout.decode()
                 check(ran.returncode == 0 and 0 <= shown.find(working) < shown.find(reason),

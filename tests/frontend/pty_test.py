@@ -120,7 +120,10 @@ def reason_lines_in_order(play, folder):
     if shutil.which("strace") is None:
         skipped("the reason line's order needs strace, to hold the front end")
         return
-    run = terminal(play, folder, UTF8,
+    # A sanitized build's leak check cannot run under strace (it needs ptrace itself).
+    traced = dict(UTF8, ASAN_OPTIONS=":".join(filter(None, [os.environ.get("ASAN_OPTIONS"),
+                                                            "detect_leaks=0"])))
+    run = terminal(play, folder, traced,
                    held=("strace", "-o", os.devnull, "-e", "inject=poll:delay_exit=200000"))
     run.type(b"1\rabc\r9\rnosuch.sav\r")
     ok = run.wait_for("ロードできませんでした!!".encode())
