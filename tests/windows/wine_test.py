@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The Windows build, run under wine: the same bytes as on Linux, and the same saving rules.
 
-Usage: wine_test.py MARUTEBO_EXE CASES_DIR [ZIP]
+Usage: wine_test.py package|transcripts|saves|console MARUTEBO_EXE CASES_DIR [ZIP]
+
+In four parts that run side by side, each in a wine prefix of its own.
 
 Every black-box transcript case is played through wine under the same frozen clock and must
 give exactly the expected bytes (CP932, LF line ends) and the expected files. Then the save
@@ -10,8 +12,10 @@ name, and the refusals (a read-only file, a folder, a device, a name that is not
 no temporary file left behind, and each refusal's reason on standard error. A new save is a
 plain visible file and a replaced one keeps its attributes (hidden stays hidden), as wine
 keeps them. On a console (a terminal that wine makes one): Japanese typed with standard output
-redirected to a file reaches the game as CP932, and Ctrl-C while a save is flushed (strace
-holds fsync) lets the save land whole, then ends the program before anything more is written.
+redirected to a file reaches the game as CP932, and Ctrl-C typed while a save is flushed
+(strace holds fsync) lets the save land whole and ends the program; a probe raises Ctrl-C
+through the console outside a save (the program ends at once) and inside one (the save goes
+on to its end, then the program ends before anything more is written).
 The wine prefix lives in a scratch folder removed afterwards. The executable must need no DLL
 but Windows' own and declare long paths in its manifest, and the zip for players must hold it
 with the README (UTF-8 with a byte-order mark) and the licence in CR LF text.
@@ -20,6 +24,7 @@ import errno
 import fcntl
 import os
 import pathlib
+import re
 import select
 import shutil
 import subprocess
@@ -36,6 +41,7 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
 from checks import check, finish, skipped  # noqa: E402
 
 READ_ONLY, HIDDEN, ARCHIVE = 0x1, 0x2, 0x20
+CTRL_C_EXIT = 0xC000013A % 256  # STATUS_CONTROL_C_EXIT, as wine's exit status shows it
 NEW_ABC = b"ABC\r\n1000\r\n15\r\n5\r\n50\r\n200\r\n0\r\n1\r\n1\r\n0\r\n"
 SAVED = "セーブ中\nセーブ完了\n".encode("cp932")
 NOT_SAVED = "セーブ中\nセーブできませんでした!!\n".encode("cp932")
@@ -69,18 +75,19 @@ class wine:
                              capture_output=True, cwd=folder, env=self.env, timeout=120)
         return run.returncode, run.stdout, run.stderr
 
-    def on_console(self, folder, steps, output_file=None, held_fsync=False):
+    def on_console(self, folder, steps, output_file=None, held_fsync=False, program=None):
         """Plays on a console: standard input a terminal (wine makes it the console), standard
         output that terminal too, or the file named. Each step waits for a prompt (UTF-8 on
         the terminal, CP932 in the file), then types its line; a line None is Ctrl-C, pressed
         once the save's temporary file exists. With held_fsync, strace holds every fsync for
-        4 s. Gives the status and what the terminal showed."""
+        4 s. program: another Windows program and its arguments, in place of the game. Gives
+        the status and what the terminal showed."""
         master, slave = os.openpty()
         out = open(output_file, "wb") if output_file else slave
         held = ["strace", "-f", "-o", "/dev/null", "-e", "trace=fsync",
                 "-e", "inject=fsync:delay_enter=4000000"] if held_fsync else []
         process = subprocess.Popen(
-            [*held, self.command, self.exe], stdin=slave, stdout=out,
+            [*held, self.command, *(program or [self.exe])], stdin=slave, stdout=out,
             stderr=subprocess.DEVNULL, cwd=folder, env=dict(self.env, LANG="C.UTF-8",
                                                              TERM="xterm"),
             start_new_session=True, preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
@@ -114,6 +121,13 @@ class wine:
 
     def stop(self):
         subprocess.run([self.server, "-k"], env=self.env)
+
+
+def as_text(shown):
+    """What wine's console drew, as text: it draws a character at a time, moves the cursor
+    right over a space and hides the cursor meanwhile."""
+    moved = re.sub(rb"\x1b\[(\d*)C", lambda move: b" " * int(move.group(1) or 1), shown)
+    return re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", moved).decode("utf-8", "replace")
 
 
 def read_for(master, seconds):
@@ -181,28 +195,32 @@ def console_cases(game, scratch):
     first = open(saved, "rb").read().split(b"\r\n")[0] if os.path.exists(saved) else None
     check(status == 0 and first == "丸亀屋".encode("cp932"),
           f"typed on the console with the output redirected, 丸亀屋 is saved as CP932 ({first!r})")
-    # Ctrl-C while the save is flushed to the disk: the save lands whole, then the program
-    # ends at once (STATUS_CONTROL_C_EXIT), without saying the save was made. Wine does not
-    # always run the handler while the saving thread is held in fsync: then the save goes on
-    # and says so first, which is right for a Ctrl-C that comes after it. So up to three
-    # tries, each whole and clean, and at least one with Ctrl-C inside the save.
-    tries = []
-    for attempt in range(3):
-        name = f"held{attempt}.sav"
-        status, shown = game.on_console(folder, [(START, "1"), (NAME, "ABC"), (MENU, "8 " + name),
-                                                 ("セーブ中", None)], held_fsync=True)
-        saved = os.path.join(folder, name)
-        whole = os.path.exists(saved) and open(saved, "rb").read() == NEW_ABC
-        left = [entry for entry in os.listdir(folder) if entry.startswith(".marutebo")]
-        said_saved = "セーブ完了".encode() in shown
-        tries.append((status, whole, left, said_saved))
-        if not whole or left or status != 0xC000013A % 256 or not said_saved:
-            break
-    status, whole, left, said_saved = tries[-1]
-    check(whole and left == [] and status == 0xC000013A % 256 and not said_saved,
-          f"Ctrl-C during a save: it lands whole, nothing more is written, the program ends "
-          f"by Ctrl-C (status {status}, whole {whole}, left {left}, said saved {said_saved}; "
-          f"{len(tries)} tries)")
+    # Ctrl-C typed while a save is flushed to the disk (strace holds fsync), once: the save
+    # lands whole, nothing is left behind, and the program ends by Ctrl-C
+    # (STATUS_CONTROL_C_EXIT). Whether wine runs the handler while the saving thread is held,
+    # or only after the save (the game then says セーブ完了 first, right for a Ctrl-C that
+    # comes after it), is wine's timing: that order is checked by the probe below.
+    status, shown = game.on_console(folder, [(START, "1"), (NAME, "ABC"), (MENU, "8 held.sav"),
+                                             ("セーブ中", None)], held_fsync=True)
+    saved = os.path.join(folder, "held.sav")
+    whole = os.path.exists(saved) and open(saved, "rb").read() == NEW_ABC
+    left = [entry for entry in os.listdir(folder) if entry.startswith(".marutebo")]
+    check(whole and left == [] and status == CTRL_C_EXIT,
+          f"Ctrl-C typed during a save: it lands whole, nothing is left, the program ends by "
+          f"Ctrl-C (status {status}, whole {whole}, left {left})")
+    print(f"note: wine ran the handler {'after' if 'セーブ完了'.encode() in shown else 'during'} "
+          "the save")
+    # The order, at points the probe chooses: Ctrl-C raised through the console (as a key
+    # press is) outside a save ends the program at once; inside one, the save goes on to its
+    # end, and the program ends there before it writes anything more.
+    probe = os.path.join(os.path.dirname(game.exe), "console_control_probe.exe")
+    for where, goes_on in (("outside", False), ("inside", True)):
+        status, shown = game.on_console(folder, [], program=[probe, where])
+        told = as_text(shown)
+        check(status == CTRL_C_EXIT and ("the save goes on" in told) == goes_on
+              and "not ended" not in told and "did not run" not in told,
+              f"Ctrl-C raised {where} a save ends the program "
+              f"{'once the save is done' if goes_on else 'at once'} (status {status}, {told!r})")
     # A store name that holds terminal commands, loaded and shown on the console. Wine's
     # console writes them through to the terminal whatever the mode, so this is only looked at.
     with open(os.path.join(folder, "escape.sav"), "wb") as save:
@@ -291,16 +309,27 @@ def package(exe, zip_path):
               "the README says to extract the zip first and what SmartScreen may say")
 
 
+PARTS = ("package", "transcripts", "saves", "console")
+
+
 def main():
-    exe, cases = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    package(exe, sys.argv[3] if len(sys.argv) > 3 else None)
+    part, exe, cases = sys.argv[1], os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3])
+    if part not in PARTS:
+        sys.exit(f"usage: wine_test.py {'|'.join(PARTS)} MARUTEBO_EXE CASES_DIR [ZIP]")
+    if part == "package":
+        package(exe, sys.argv[4] if len(sys.argv) > 4 else None)
+        return finish()
+    # Each part in a wine prefix of its own, so that the parts run side by side.
     with tempfile.TemporaryDirectory() as scratch:
         game = wine(exe, scratch)
         try:
-            transcripts(game, cases)
-            saves(game, scratch)
-            attributes_kept(game, os.path.join(scratch, "saves"))
-            console_cases(game, scratch)
+            if part == "transcripts":
+                transcripts(game, cases)
+            elif part == "saves":
+                saves(game, scratch)
+                attributes_kept(game, os.path.join(scratch, "saves"))
+            else:
+                console_cases(game, scratch)
         finally:
             game.stop()
     return finish()

@@ -7,3 +7,7 @@
 // came meanwhile, before any further line is written.
 void begin_uninterrupted();
 void end_uninterrupted();
+
+// Whether a Ctrl-C came during the save and waits for its end. The console control probe
+// (tests/windows) waits on it to raise Ctrl-C inside a save at a point of its choosing.
+bool interruption_waiting();

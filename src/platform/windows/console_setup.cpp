@@ -99,3 +99,10 @@ void end_uninterrupted() {
     if (interrupted) end_interrupted();
     LeaveCriticalSection(&console_lock);
 }
+
+bool interruption_waiting() {
+    EnterCriticalSection(&console_lock);
+    const bool waiting = interrupted;
+    LeaveCriticalSection(&console_lock);
+    return waiting;
+}
