@@ -21,6 +21,11 @@ function compileGame() {
 }
 compileGame().catch(() => {});
 
+// The site kept in the browser for visits without the network (service-worker.js). Where
+// service workers are unavailable (a file: page, a private window of some browsers) the page
+// plays as it is.
+navigator.serviceWorker?.register('./service-worker.js').catch(() => {});
+
 // The terminal front end's text rules and line editor, as WebAssembly.
 const text = await loadTextRules();
 

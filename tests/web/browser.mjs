@@ -33,10 +33,15 @@ export async function start(site, keptProfile = null, port = 0) {
     address,
     port: Number(new URL(address).port),
     browser,
+    // The site's server stops; the browser goes on.
+    async stopServing() {
+      server.closeAllConnections();
+      await new Promise((resolve) => server.close(resolve));
+    },
     async close() {
       running.delete(context);
       await browser.close();
-      server.close();
+      if (server.listening) server.close();
       if (!keptProfile) rmSync(profile, { recursive: true, force: true });
     },
   };

@@ -556,10 +556,33 @@ test('a new game starts with the network cut', async () => {
   await page.close();
 });
 
-// On a phone's network (150 ms, 1.6 Mbit/s): the page says it is loading at once, and the
-// game's first question follows within three seconds.
+// Installable (Chromium finds nothing missing), and after the first visit the site is kept:
+// with the network cut the page loads again, a game starts and saves. A browser of its own,
+// whose server is stopped before the reload.
+test('installable, and after the first visit the page loads, plays and saves with the network gone', async () => {
+  const browser = await start(site);
+  const { page, problems } = await openPage(browser);
+  const devtools = await page.createCDPSession();
+  const { installabilityErrors } = await devtools.send('Page.getInstallabilityErrors');
+  assert.deepEqual(installabilityErrors, []);
+  await page.evaluate(async () => { await navigator.serviceWorker.ready; });
+  await browser.stopServing();
+  await page.setOfflineMode(true);
+  await page.reload();
+  await ready(page);
+  assert.ok(await page.evaluate(() => navigator.serviceWorker.controller !== null));
+  await typeAndWait(page, ['1', 'ABC', '8', 'offline.sav'], 'セーブ完了');
+  assert.match(await page.$eval('#save-list', (list) => list.textContent), /offline\.sav/);
+  assert.deepEqual(problems, []);
+  await browser.close();
+});
+
+// On a phone's network (150 ms, 1.6 Mbit/s), at the first visit (the service worker's copy
+// left out): the page says it is loading at once, and the game's first question follows
+// within three seconds.
 test('on a slow network the loading state shows at once and the first question within 3 s', async () => {
   const page = await chromium.browser.newPage();
+  await page.setBypassServiceWorker(true);
   const devtools = await page.createCDPSession();
   await devtools.send('Network.enable');
   await devtools.send('Network.emulateNetworkConditions', {
