@@ -8,8 +8,8 @@ Usage: save_faults.py MARUTEBO [--sanitized]
    game) or ignored, makes the write fail: the game says "セーブできませんでした!!" and plays
    on, keeps the good save, which still loads, and leaves no temporary file.
 3. A save into a folder that does not exist, or onto a folder, says so too.
-4. A file system that refuses chmod (fchmod failing with EPERM or ENOTSUP, injected by
-   strace) still gets the save.
+4. (A file system that refuses chmod, and every call of a save failing in turn, are tested
+   in-process through the system-call seam: tests/platform/posix.)
 5. A signal that comes while the new file is named and renamed (SIGUSR1, SIGALRM, SIGTERM,
    delivered by strace as the naming begins) waits until the save is whole and in place,
    then acts: nothing is left behind.
@@ -116,14 +116,8 @@ def unusual_systems(game, check):
     with tempfile.TemporaryDirectory() as folder:
         save = os.path.join(folder, "game.sav")
         if shutil.which("strace") is None:
-            print("skipped: strace is not installed (chmod refused, signals while renaming)")
+            print("skipped: strace is not installed (signals while renaming)")
         else:
-            for error in ("EPERM", "EOPNOTSUPP"):  # ENOTSUP is EOPNOTSUPP on Linux
-                status, output = traced(game, folder, "1\nXYZ\n8 game.sav\n0\n",
-                                        f"inject=fchmod:error={error}")
-                check(status == 0 and "セーブ完了" in output and os.path.exists(save)
-                      and open(save, "rb").read() == new_save,
-                      f"fchmod failing with {error}: the save is made (status {status})")
             for number in (signal.SIGUSR1, signal.SIGALRM, signal.SIGTERM):
                 if os.path.exists(save):
                     os.unlink(save)

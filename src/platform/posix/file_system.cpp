@@ -17,7 +17,12 @@
 #include <string>
 
 #include "platform/posix/file_names.h"
+#include "platform/posix/system_calls.h"
 #include "platform/file_system.h"
+
+#ifdef MARUTEBO_SYSTEM_CALL_HOOK
+system_calls::hook_type system_calls::hook = nullptr;
+#endif
 
 namespace {
 
@@ -54,7 +59,7 @@ bool open_folder_of(const std::string& path, save_target& target, std::string& r
     if (target.name.empty() || target.name == "." || target.name == "..") {
         return refused(reason, system_reason(EISDIR).c_str());
     }
-    target.folder = ::open(folder.c_str(), folder_only | O_DIRECTORY | O_CLOEXEC);
+    target.folder = system_calls::open(folder.c_str(), folder_only | O_DIRECTORY | O_CLOEXEC);
     return target.folder >= 0 || failed(reason);
 }
 
@@ -91,10 +96,11 @@ bool find_target(const std::string& path, save_target& target, std::string& reas
     }
     // Devices, FIFOs and folders are never opened: opening some of them does things.
     if (!S_ISREG(seen.st_mode)) return refused(reason, "not a plain file");
-    const int file = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const int file =
+        system_calls::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (file < 0) return failed(reason);
     const bool plain = ::fstat(file, &target.replaced) == 0 && S_ISREG(target.replaced.st_mode);
-    ::close(file);
+    system_calls::close(file);
     if (!plain) return refused(reason, "not a plain file");
     target.existed = true;
 
@@ -114,7 +120,7 @@ bool find_target(const std::string& path, save_target& target, std::string& reas
 
 bool write_all(int fd, std::string_view contents) {
     while (!contents.empty()) {
-        const ssize_t written = ::write(fd, contents.data(), contents.size());
+        const ssize_t written = system_calls::write(fd, contents.data(), contents.size());
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) return false;
         contents.remove_prefix(static_cast<std::size_t>(written));
@@ -141,12 +147,14 @@ bool keep_owner_and_mode(int fd, const save_target& target) {
     }
     // A file system that keeps no modes (some FUSE, CIFS and NTFS mounts) refuses: the save
     // goes on with the mode it gives, as cp does.
-    const bool set = ::fchmod(fd, target.existed ? old.st_mode & 0777 : default_file_mode()) == 0;
+    const mode_t mode = target.existed ? old.st_mode & 0777 : default_file_mode();
+    const bool set = system_calls::fchmod(fd, mode) == 0;
     return set || errno == EPERM || errno == ENOTSUP;
 }
 
 bool write_contents(int fd, std::string_view contents, const save_target& target) {
-    return write_all(fd, contents) && keep_owner_and_mode(fd, target) && ::fsync(fd) == 0;
+    return write_all(fd, contents) && keep_owner_and_mode(fd, target) &&
+           system_calls::fsync(fd) == 0;
 }
 
 std::string temporary_name() {
@@ -165,13 +173,16 @@ bool name_unnamed_file(int unnamed, const save_target& target, std::string& temp
     const std::string self = "/proc/self/fd/" + std::to_string(unnamed);
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporary = temporary_name();
-        if (::linkat(AT_FDCWD, self.c_str(), target.folder, temporary.c_str(),
+        if (system_calls::linkat(AT_FDCWD, self.c_str(), target.folder, temporary.c_str(),
                      AT_SYMLINK_FOLLOW) == 0) {
             return true;
         }
         if (errno == EEXIST) continue;
         if (errno != ENOENT) return false;
-        if (::linkat(unnamed, "", target.folder, temporary.c_str(), AT_EMPTY_PATH) == 0) return true;
+        if (system_calls::linkat(unnamed, "", target.folder, temporary.c_str(),
+                                 AT_EMPTY_PATH) == 0) {
+            return true;
+        }
         if (errno != EEXIST) return false;
     }
     return false;
@@ -184,28 +195,29 @@ bool name_unnamed_file(int unnamed, const save_target& target, std::string& temp
 bool write_temporary(std::string_view contents, const save_target& target,
                      std::string& temporary, std::string& reason) {
 #ifdef O_TMPFILE
-    const int unnamed = ::openat(target.folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    const int unnamed =
+        system_calls::openat(target.folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (unnamed >= 0) {
         if (!write_contents(unnamed, contents, target)) {
             failed(reason);
-            ::close(unnamed);
+            system_calls::close(unnamed);
             return false;
         }
         const bool named = name_unnamed_file(unnamed, target, temporary);
-        ::close(unnamed);
+        system_calls::close(unnamed);
         if (named) return true;
     }
 #endif
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporary = temporary_name();
-        const int fd = ::openat(target.folder, temporary.c_str(),
+        const int fd = system_calls::openat(target.folder, temporary.c_str(),
                                 O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) return failed(reason);
         bool written = write_contents(fd, contents, target) || failed(reason);
-        written = (::close(fd) == 0 || failed(reason)) && written;
+        written = (system_calls::close(fd) == 0 || failed(reason)) && written;
         if (written) return true;
-        ::unlinkat(target.folder, temporary.c_str(), 0);
+        system_calls::unlinkat(target.folder, temporary.c_str(), 0);
         return false;
     }
     return refused(reason, "no free name for a temporary file");
@@ -215,16 +227,17 @@ bool write_and_rename(std::string_view contents, const save_target& target,
                       std::string& reason) {
     std::string temporary;
     if (!write_temporary(contents, target, temporary, reason)) return false;
-    if (::renameat(target.folder, temporary.c_str(), target.folder, target.name.c_str()) != 0) {
+    if (system_calls::renameat(target.folder, temporary.c_str(), target.folder,
+                               target.name.c_str()) != 0) {
         failed(reason);
-        ::unlinkat(target.folder, temporary.c_str(), 0);
+        system_calls::unlinkat(target.folder, temporary.c_str(), 0);
         return false;
     }
     // Not every file system can sync a folder; the rename has been made either way.
-    const int folder = ::openat(target.folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder = system_calls::openat(target.folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
+        system_calls::fsync(folder);
+        system_calls::close(folder);
     }
     return true;
 }
@@ -255,7 +268,7 @@ bool replace_file_whole(const std::string& typed_name, std::string_view contents
         sigaction(SIGXFSZ, &size_limit_before, nullptr);
         sigprocmask(SIG_SETMASK, &before, nullptr);
     }
-    if (target.folder >= 0) ::close(target.folder);
+    if (target.folder >= 0) system_calls::close(target.folder);
     return replaced;
 }
 
@@ -272,7 +285,7 @@ bool read_file_blocks(const std::string& typed_name,
     if (::stat(path.c_str(), &named) != 0) return failed(reason);
     if (!S_ISREG(named.st_mode)) return refused(reason, "not a plain file");
     // Without blocking: a FIFO put there meanwhile, with no writer, must not hang the game.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = system_calls::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return failed(reason);
     // A plain file says how long it is; a file of the process table says 0 and is refused
     // with the devices, FIFOs and folders. No more than that length is read.
@@ -295,6 +308,6 @@ bool read_file_blocks(const std::string& typed_name,
         left -= got;
         if (!take(std::string_view(block, static_cast<std::size_t>(got)))) break;
     }
-    ::close(fd);
+    system_calls::close(fd);
     return reason.empty();
 }
