@@ -14,6 +14,7 @@ const times = [];
 const fetched = new Set();
 for (let i = 0; i < loads; ++i) {
   const page = await chromium.browser.newPage();
+  await page.setBypassServiceWorker(true);  // each load from the server, as a first visit
   page.on('response', (response) => fetched.add(new URL(response.url()).pathname));
   // The moment the question is drawn in the terminal's rows, from the navigation's start.
   await page.evaluateOnNewDocument(() => {

@@ -131,6 +131,7 @@ function startGame() {
     wakeReader: null,
     fetched: null,
     over: false,
+    lastPause: 0,          // when the game last let the page draw while it took lines
   };
   game = session;
   waitingKeys = '';
@@ -202,6 +203,12 @@ function consoleAndFiles(session) {
       aroundTheLine(() => shown);
     },
     async waitForLine() {
+      // Lines queued by a long paste are taken one after another without waiting: the page
+      // is let draw (and take keys) between them every few milliseconds.
+      if (performance.now() - session.lastPause > 10) {
+        await new Promise((resolve) => { setTimeout(resolve, 0); });
+        session.lastPause = performance.now();
+      }
       while (session.lines.length === 0 && !session.inputEnded) {
         await new Promise((resolve) => { session.wakeReader = resolve; });
       }
@@ -252,7 +259,22 @@ function fileKey(nameBytes) {
 
 let escapeTimer = 0;
 
+// A long paste is taken a slice at a time, a task each, so that the page goes on drawing; the
+// rest waits with the keys that come meanwhile, in order, behind it.
+const keysAtOnce = 16384;
+
 function takeKeys(session, data) {
+  clearTimeout(escapeTimer);
+  if (data.length > keysAtOnce) {
+    const split = data.charCodeAt(keysAtOnce - 1);
+    const end = split >= 0xd800 && split <= 0xdbff ? keysAtOnce - 1 : keysAtOnce;  // a pair stays whole
+    waitingKeys = data.slice(end) + waitingKeys;
+    data = data.slice(0, end);
+    ++drawing;
+    setTimeout(() => {
+      if (--drawing === 0) drawLine();
+    }, 0);
+  }
   const typed = text.takeKeys(data);
   terminal.write(typed.screen);
   for (const line of typed.notices) notice(line);

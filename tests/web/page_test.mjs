@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { basename, join, resolve } from 'node:path';
 import { start, openPage, logText, typeLines, frozenClock, closeAll, ready } from './browser.mjs';
 
 const [site, cases, linuxGame] = process.argv.slice(2).map((path) => resolve(path));
@@ -27,7 +27,6 @@ async function gameEnded(page) {
   await page.waitForSelector('#ended:not([hidden])', { timeout: 60000 });
 }
 
-// The bytes the page's download link for name gives.
 // The bytes the page's download link for name gives, downloaded as a player would (the
 // browser may change characters a file name cannot hold, so the one file downloaded is read).
 async function downloaded(page, name) {
@@ -44,6 +43,13 @@ async function downloaded(page, name) {
   const bytes = done.length === 1 ? readFileSync(join(folder, done[0])) : null;
   rmSync(folder, { recursive: true, force: true });
   return bytes;
+}
+
+// Uploads the file through the saves panel and waits until the panel lists it as stored.
+async function uploaded(page, path) {
+  await (await page.$('#upload')).uploadFile(path);
+  await page.waitForFunction((name) => [...document.querySelectorAll('#save-list a')]
+    .some((link) => link.download === name), {}, basename(path));
 }
 
 async function pressControl(page, key) {
@@ -124,6 +130,30 @@ test('the end of a game offers a new one, from the keyboard', async () => {
   await page.waitForFunction(() => document.querySelector('#ended').hidden);
   await ready(page);
   assert.equal(await logText(page), 'マルテボVer1.3.1\n\n--------------------------------------\nゲームを始めますか?(y→1/n→2)\n');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// axe-core's accessibility rules, run in the page as it stands (evaluated through the
+// DevTools protocol, which the page's Content-Security-Policy does not govern).
+const axeSource = readFileSync(new URL('../../web/node_modules/axe-core/axe.min.js', import.meta.url), 'utf8');
+
+async function axeViolations(page) {
+  await page.evaluate(axeSource);
+  return page.evaluate(async () => (await axe.run(document)).violations.map((violation) =>
+    `${violation.id} (${violation.impact}): ${violation.nodes.map((node) => node.target.join(' ')).join(', ')}`));
+}
+
+test('axe-core finds no violation at the start, mid-game, at the end and at 360 px', async () => {
+  const { page, problems } = await openPage(chromium);
+  assert.deepEqual(await axeViolations(page), [], 'at the start');
+  await typeAndWait(page, ['1', 'ABC'], '何もしない→10');
+  assert.deepEqual(await axeViolations(page), [], 'mid-game');
+  await typeLines(page, ['0']);
+  await gameEnded(page);
+  assert.deepEqual(await axeViolations(page), [], 'at the end');
+  await page.setViewport({ width: 360, height: 740 });
+  assert.deepEqual(await axeViolations(page), [], 'at 360 px');
   assert.deepEqual(problems, []);
   await page.close();
 });
@@ -540,6 +570,94 @@ test('uploads, replacing, deleting, and two tabs of the page', async () => {
   rmSync(folder, { recursive: true, force: true });
 });
 
+// A long game stays as fast as a short one. Each month loads a save with ample funds and lets
+// the month pass (as the soak test does), typed into the terminal as keys are; a month's
+// answer, from its typed lines to the next month's menu in the log, takes at months 581-600
+// at most 1.2 times what it took at months 1-20 (medians).
+test('the answer to a month at month 600 takes at most 1.2 times that at month 10', async () => {
+  const folder = mkdtempSync(join(tmpdir(), 'marutebo-long-game-'));
+  writeFileSync(join(folder, 'soak.sav'), 'SOAK\r\n2000000000\r\n0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n1\r\n0\r\n');
+  const { page, problems } = await openPage(chromium);
+  await uploaded(page, join(folder, 'soak.sav'));
+  rmSync(folder, { recursive: true });
+  await typeAndWait(page, ['1', 'SOAK'], '何もしない→10');
+  const took = await page.evaluate(async (months) => {
+    let menuShown = null;
+    new MutationObserver((changes) => {
+      const lines = changes.flatMap((change) => [...change.addedNodes]);
+      if (lines.some((line) => line.textContent.includes('何もしない→10'))) menuShown?.();
+    }).observe(document.getElementById('log'), { childList: true });
+    const menu = () => new Promise((resolve) => { menuShown = resolve; });
+    const times = [];
+    for (let month = 0; month < months; ++month) {
+      const started = performance.now();
+      let shown = menu();
+      window.marutebo.terminal.input('9 soak.sav\r', true);
+      await shown;  // the loaded month's menu
+      shown = menu();
+      window.marutebo.terminal.input('10\r', true);
+      window.marutebo.terminal.input('x\r', true);
+      await shown;  // the next month's
+      times.push(performance.now() - started);
+    }
+    return times;
+  }, 600);
+  const median = (times) => [...times].sort((a, b) => a - b)[times.length >> 1];
+  const early = median(took.slice(0, 20));
+  const late = median(took.slice(-20));
+  console.log(`a month's answer: ${early.toFixed(1)} ms at months 1-20, ${late.toFixed(1)} ms at months 581-600`);
+  assert.ok(late <= 1.2 * early, `${late} ms late against ${early} ms early`);
+  assert.match(await logText(page), /何もしない→10\)\n$/);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// A paste of 1 MiB of lines (348 months, each loading a save with ample funds, letting the
+// month pass and answering the pause with a long line) keeps the page drawing: no gap between
+// frames over 200 ms while the game takes the lines, and every line reaches it in order.
+test('a 1 MiB paste keeps frames coming and reaches the game line by line', async () => {
+  const folder = mkdtempSync(join(tmpdir(), 'marutebo-paste-'));
+  writeFileSync(join(folder, 'soak.sav'), 'SOAK\r\n2000000000\r\n0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n1\r\n0\r\n');
+  const { page, problems } = await openPage(chromium);
+  await uploaded(page, join(folder, 'soak.sav'));
+  rmSync(folder, { recursive: true });
+  await typeAndWait(page, ['1', 'SOAK'], '何もしない→10');
+  const month = `9 soak.sav\n10\n${'x'.repeat(3000)}\n`;
+  const months = Math.floor((1 << 20) / month.length);
+  const { gaps, loaded, ended } = await page.evaluate(async (pasted, months) => {
+    let loaded = 0;
+    let ended = null;
+    new MutationObserver((changes) => {
+      for (const line of changes.flatMap((change) => [...change.addedNodes])) {
+        if (line.textContent === 'ロード完了!!') loaded += 1;
+      }
+    }).observe(document.getElementById('log'), { childList: true });
+    // Menu 0 at the paste's end ends the game: the page offers a new one.
+    new MutationObserver(() => ended()).observe(document.getElementById('ended'), { attributes: true });
+    const frames = [];
+    let drawing = true;
+    const frame = (time) => { frames.push(time); if (drawing) requestAnimationFrame(frame); };
+    requestAnimationFrame(frame);
+    await new Promise((resolve) => { setTimeout(resolve, 50); });  // frames counted before the paste
+    const over = new Promise((resolve) => { ended = resolve; });
+    const data = new DataTransfer();
+    data.setData('text/plain', pasted);
+    document.querySelector('.xterm-helper-textarea')
+      .dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+    await over;
+    drawing = false;
+    const gaps = frames.slice(1).map((time, i) => time - frames[i]);
+    return { gaps, loaded, ended: true };
+  }, month.repeat(months) + '0\n', months);
+  const longest = Math.max(...gaps);
+  console.log(`a 1 MiB paste: ${gaps.length} frames, the longest gap ${longest.toFixed(0)} ms`);
+  assert.equal(loaded, months);
+  assert.ok(ended);
+  assert.ok(longest <= 200, `a gap of ${longest} ms between frames`);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 // With the network gone after the page loaded, a new game still starts: the game's WebAssembly
 // is compiled once for the page, not fetched again for each game.
 test('a new game starts with the network cut', async () => {
@@ -561,7 +679,7 @@ test('a new game starts with the network cut', async () => {
 // whose server is stopped before the reload.
 test('installable, and after the first visit the page loads, plays and saves with the network gone', async () => {
   const browser = await start(site);
-  const { page, problems } = await openPage(browser);
+  const { page, problems } = await openPage(browser, frozenClock, { serviceWorker: true });
   const devtools = await page.createCDPSession();
   const { installabilityErrors } = await devtools.send('Page.getInstallabilityErrors');
   assert.deepEqual(installabilityErrors, []);
