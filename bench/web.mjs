@@ -1,11 +1,13 @@
 // The web row of the benchmark: from navigation to the game's first question visible in the
 // terminal, median of 9 loads in headless Chromium on localhost, and the bytes the page
-// fetches, each gzipped as a web server would send it.
+// fetches, each gzipped as a web server would send it; then a 600-month game in one page, the
+// median time of a month's answer over months 1-20 and over months 581-600.
 // Usage: node bench/web.mjs SITE   (prints one line of JSON)
-import { readFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { gzipSync } from 'node:zlib';
-import { start } from '../tests/web/browser.mjs';
+import { start, openPage, typeLines, playMonths, SOAK_SAVE, uploaded } from '../tests/web/browser.mjs';
 
 const site = resolve(process.argv[2]);
 const loads = 9;
@@ -31,10 +33,21 @@ for (let i = 0; i < loads; ++i) {
   times.push(await page.evaluate(() => window.firstQuestionShown));
   await page.close();
 }
+const folder = mkdtempSync(join(tmpdir(), 'marutebo-bench-'));
+writeFileSync(join(folder, 'soak.sav'), SOAK_SAVE);
+const { page } = await openPage(chromium);
+await uploaded(page, join(folder, 'soak.sav'));
+rmSync(folder, { recursive: true });
+await typeLines(page, ['1', 'SOAK']);
+await page.waitForFunction(() => document.getElementById('log').textContent.includes('何もしない→10'));
+const months = await playMonths(page, 600);
+const median = (some) => [...some].sort((a, b) => a - b)[some.length >> 1];
 await chromium.close();
 times.sort((a, b) => a - b);
 const files = [...fetched].map((path) => (path.endsWith('/') ? path + 'index.html' : path));
 const gzipped = files.reduce((sum, path) => sum + gzipSync(readFileSync(join(site, path))).length, 0);
 const raw = files.reduce((sum, path) => sum + readFileSync(join(site, path)).length, 0);
 console.log(JSON.stringify({ medianMs: times[(loads - 1) / 2], minMs: times[0], maxMs: times[loads - 1],
-                             files: files.length, rawBytes: raw, gzipBytes: gzipped }));
+                             files: files.length, rawBytes: raw, gzipBytes: gzipped,
+                             monthMsFirst20: median(months.slice(0, 20)),
+                             monthMsLast20: median(months.slice(-20)) }));

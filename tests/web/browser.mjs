@@ -3,7 +3,7 @@
 import { createRequire } from 'node:module';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { basename, join } from 'node:path';
 import { serve } from '../../web/serve.mjs';
 
 const require = createRequire(new URL('../../web/package.json', import.meta.url));
@@ -112,4 +112,41 @@ export async function typeLines(page, lines) {
     await page.keyboard.type(line);
     await page.keyboard.press('Enter');
   }
+}
+
+// A save with ample funds: a game that loads it each month never ends.
+export const SOAK_SAVE = 'SOAK\r\n2000000000\r\n0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n1\r\n0\r\n';
+
+// Plays months in a page at the game's menu with soak.sav among its saves: each loads the save,
+// lets the month pass and answers the pause, typed into the terminal as keys are. Gives each
+// month's time in ms, from its first typed line to the next month's menu in the log.
+export async function playMonths(page, months) {
+  return page.evaluate(async (count) => {
+    let menuShown = null;
+    new MutationObserver((changes) => {
+      const lines = changes.flatMap((change) => [...change.addedNodes]);
+      if (lines.some((line) => line.textContent.includes('何もしない→10'))) menuShown?.();
+    }).observe(document.getElementById('log'), { childList: true });
+    const menu = () => new Promise((resolve) => { menuShown = resolve; });
+    const times = [];
+    for (let month = 0; month < count; ++month) {
+      const started = performance.now();
+      let shown = menu();
+      window.marutebo.terminal.input('9 soak.sav\r', true);
+      await shown;  // the loaded month's menu
+      shown = menu();
+      window.marutebo.terminal.input('10\r', true);
+      window.marutebo.terminal.input('x\r', true);
+      await shown;  // the next month's
+      times.push(performance.now() - started);
+    }
+    return times;
+  }, months);
+}
+
+// Uploads the file through the saves panel and waits until the panel lists it as stored.
+export async function uploaded(page, path) {
+  await (await page.$('#upload')).uploadFile(path);
+  await page.waitForFunction((name) => [...document.querySelectorAll('#save-list a')]
+    .some((link) => link.download === name), {}, basename(path));
 }

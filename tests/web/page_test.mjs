@@ -8,8 +8,8 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { basename, join, resolve } from 'node:path';
-import { start, openPage, logText, typeLines, frozenClock, closeAll, ready } from './browser.mjs';
+import { join, resolve } from 'node:path';
+import { start, openPage, logText, typeLines, frozenClock, closeAll, ready, playMonths, SOAK_SAVE, uploaded } from './browser.mjs';
 
 const [site, cases, linuxGame] = process.argv.slice(2).map((path) => resolve(path));
 let chromium;
@@ -43,13 +43,6 @@ async function downloaded(page, name) {
   const bytes = done.length === 1 ? readFileSync(join(folder, done[0])) : null;
   rmSync(folder, { recursive: true, force: true });
   return bytes;
-}
-
-// Uploads the file through the saves panel and waits until the panel lists it as stored.
-async function uploaded(page, path) {
-  await (await page.$('#upload')).uploadFile(path);
-  await page.waitForFunction((name) => [...document.querySelectorAll('#save-list a')]
-    .some((link) => link.download === name), {}, basename(path));
 }
 
 async function pressControl(page, key) {
@@ -570,43 +563,21 @@ test('uploads, replacing, deleting, and two tabs of the page', async () => {
   rmSync(folder, { recursive: true, force: true });
 });
 
-// A long game stays as fast as a short one. Each month loads a save with ample funds and lets
-// the month pass (as the soak test does), typed into the terminal as keys are; a month's
-// answer, from its typed lines to the next month's menu in the log, takes at months 581-600
-// at most 1.2 times what it took at months 1-20 (medians).
-test('the answer to a month at month 600 takes at most 1.2 times that at month 10', async () => {
+// A long game stays as light as a short one: 600 months (each loading a save with ample
+// funds, letting the month pass and answering the pause, typed as keys are) all reach the game,
+// and the log for screen readers keeps its last 5,000 lines, not the 9,000 the game wrote
+// (a growing log slowed every month: 18 ms a month at first, 64 ms by month 600). The time of
+// a month's answer early and late is bench/web.mjs's to measure, on a quiet machine.
+test('a 600-month game reaches the game month by month and its log stays bounded', async () => {
   const folder = mkdtempSync(join(tmpdir(), 'marutebo-long-game-'));
-  writeFileSync(join(folder, 'soak.sav'), 'SOAK\r\n2000000000\r\n0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n1\r\n0\r\n');
+  writeFileSync(join(folder, 'soak.sav'), SOAK_SAVE);
   const { page, problems } = await openPage(chromium);
   await uploaded(page, join(folder, 'soak.sav'));
   rmSync(folder, { recursive: true });
   await typeAndWait(page, ['1', 'SOAK'], '何もしない→10');
-  const took = await page.evaluate(async (months) => {
-    let menuShown = null;
-    new MutationObserver((changes) => {
-      const lines = changes.flatMap((change) => [...change.addedNodes]);
-      if (lines.some((line) => line.textContent.includes('何もしない→10'))) menuShown?.();
-    }).observe(document.getElementById('log'), { childList: true });
-    const menu = () => new Promise((resolve) => { menuShown = resolve; });
-    const times = [];
-    for (let month = 0; month < months; ++month) {
-      const started = performance.now();
-      let shown = menu();
-      window.marutebo.terminal.input('9 soak.sav\r', true);
-      await shown;  // the loaded month's menu
-      shown = menu();
-      window.marutebo.terminal.input('10\r', true);
-      window.marutebo.terminal.input('x\r', true);
-      await shown;  // the next month's
-      times.push(performance.now() - started);
-    }
-    return times;
-  }, 600);
-  const median = (times) => [...times].sort((a, b) => a - b)[times.length >> 1];
-  const early = median(took.slice(0, 20));
-  const late = median(took.slice(-20));
-  console.log(`a month's answer: ${early.toFixed(1)} ms at months 1-20, ${late.toFixed(1)} ms at months 581-600`);
-  assert.ok(late <= 1.2 * early, `${late} ms late against ${early} ms early`);
+  const took = await playMonths(page, 600);
+  assert.equal(took.length, 600);
+  assert.equal(await page.$eval('#log', (log) => log.childElementCount), 5000);
   assert.match(await logText(page), /何もしない→10\)\n$/);
   assert.deepEqual(problems, []);
   await page.close();
@@ -617,7 +588,7 @@ test('the answer to a month at month 600 takes at most 1.2 times that at month 1
 // frames over 200 ms while the game takes the lines, and every line reaches it in order.
 test('a 1 MiB paste keeps frames coming and reaches the game line by line', async () => {
   const folder = mkdtempSync(join(tmpdir(), 'marutebo-paste-'));
-  writeFileSync(join(folder, 'soak.sav'), 'SOAK\r\n2000000000\r\n0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n1\r\n0\r\n');
+  writeFileSync(join(folder, 'soak.sav'), SOAK_SAVE);
   const { page, problems } = await openPage(chromium);
   await uploaded(page, join(folder, 'soak.sav'));
   rmSync(folder, { recursive: true });
