@@ -120,6 +120,19 @@ window.addEventListener('resize', () => aroundTheLine(() => {
   return '';
 }));
 
+// A promise kept in a task of its own, once the page has had its turn to draw and take
+// events. Not a timer: the browser slows timers in a tab in the background to one a second.
+const tasks = new MessageChannel();
+const inNextTask = [];
+tasks.port1.onmessage = () => inNextTask.shift()();
+
+function nextTask() {
+  return new Promise((resolve) => {
+    inNextTask.push(resolve);
+    tasks.port2.postMessage(null);
+  });
+}
+
 // ---- One game ----
 
 function startGame() {
@@ -206,7 +219,7 @@ function consoleAndFiles(session) {
       // Lines queued by a long paste are taken one after another without waiting: the page
       // is let draw (and take keys) between them every few milliseconds.
       if (performance.now() - session.lastPause > 10) {
-        await new Promise((resolve) => { setTimeout(resolve, 0); });
+        await nextTask();
         session.lastPause = performance.now();
       }
       while (session.lines.length === 0 && !session.inputEnded) {
@@ -271,9 +284,9 @@ function takeKeys(session, data) {
     waitingKeys = data.slice(end) + waitingKeys;
     data = data.slice(0, end);
     ++drawing;
-    setTimeout(() => {
+    nextTask().then(() => {
       if (--drawing === 0) drawLine();
-    }, 0);
+    });
   }
   const typed = text.takeKeys(data);
   terminal.write(typed.screen);
