@@ -3,11 +3,10 @@
 // fetches, each gzipped as a web server would send it; then a 600-month game in one page, the
 // median time of a month's answer over months 1-20 and over months 581-600.
 // Usage: node bench/web.mjs SITE   (prints one line of JSON)
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { gzipSync } from 'node:zlib';
-import { start, openPage, typeLines, playMonths, SOAK_SAVE, uploaded } from '../tests/web/browser.mjs';
+import { start, openSoakGame, playMonths, watchFirstQuestion } from '../tests/web/browser.mjs';
 
 const site = resolve(process.argv[2]);
 const loads = 9;
@@ -18,28 +17,13 @@ for (let i = 0; i < loads; ++i) {
   const page = await chromium.browser.newPage();
   await page.setBypassServiceWorker(true);  // each load from the server, as a first visit
   page.on('response', (response) => fetched.add(new URL(response.url()).pathname));
-  // The moment the question is drawn in the terminal's rows, from the navigation's start.
-  await page.evaluateOnNewDocument(() => {
-    new MutationObserver((changes, observer) => {
-      const rows = document.querySelector('.xterm-rows');
-      if (rows && rows.textContent.includes('ゲームを始めますか')) {
-        window.firstQuestionShown = performance.now();
-        observer.disconnect();
-      }
-    }).observe(document, { childList: true, subtree: true, characterData: true });
-  });
+  await watchFirstQuestion(page);
   await page.goto(chromium.address);
-  await page.waitForFunction(() => window.firstQuestionShown !== undefined, { timeout: 20000 });
-  times.push(await page.evaluate(() => window.firstQuestionShown));
+  await page.waitForFunction(() => window.questionShown !== undefined, { timeout: 20000 });
+  times.push(await page.evaluate(() => window.questionShown));
   await page.close();
 }
-const folder = mkdtempSync(join(tmpdir(), 'marutebo-bench-'));
-writeFileSync(join(folder, 'soak.sav'), SOAK_SAVE);
-const { page } = await openPage(chromium);
-await uploaded(page, join(folder, 'soak.sav'));
-rmSync(folder, { recursive: true });
-await typeLines(page, ['1', 'SOAK']);
-await page.waitForFunction(() => document.getElementById('log').textContent.includes('何もしない→10'));
+const { page } = await openSoakGame(chromium);
 const months = await playMonths(page, 600);
 const median = (some) => [...some].sort((a, b) => a - b)[some.length >> 1];
 await chromium.close();

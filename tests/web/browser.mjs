@@ -1,7 +1,7 @@
 // Headless Chromium (Debian's) driven by puppeteer-core against the built site, served on
 // 127.0.0.1 by the site's own server.
 import { createRequire } from 'node:module';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { basename, join } from 'node:path';
 import { serve } from '../../web/serve.mjs';
@@ -114,8 +114,42 @@ export async function typeLines(page, lines) {
   }
 }
 
-// A save with ample funds: a game that loads it each month never ends.
-export const SOAK_SAVE = 'SOAK\r\n2000000000\r\n0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n1\r\n0\r\n';
+// Uploads the file through the saves panel and waits until the panel lists it as stored.
+export async function uploaded(page, path) {
+  await (await page.$('#upload')).uploadFile(path);
+  await page.waitForFunction((name) => [...document.querySelectorAll('#save-list a')]
+    .some((link) => link.download === name), {}, basename(path));
+}
+
+// A page at the menu of a game named SOAK, with soak.sav among its saves: a save with ample
+// funds, so that a game that loads it each month never ends (playMonths below).
+export async function openSoakGame(context) {
+  const folder = mkdtempSync(join(tmpdir(), 'marutebo-soak-'));
+  writeFileSync(join(folder, 'soak.sav'), 'SOAK\r\n2000000000\r\n0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n1\r\n0\r\n');
+  const opened = await openPage(context);
+  await uploaded(opened.page, join(folder, 'soak.sav'));
+  rmSync(folder, { recursive: true });
+  await typeLines(opened.page, ['1', 'SOAK']);
+  await waitForLog(opened.page, () => document.getElementById('log').textContent.includes('何もしない→10'));
+  return opened;
+}
+
+// Notes, from the navigation's start, when the page first shows its loading state
+// (window.loadingShown) and when the game's first question is drawn in the terminal's rows
+// (window.questionShown). Called before the page is opened.
+export async function watchFirstQuestion(page) {
+  await page.evaluateOnNewDocument(() => {
+    new MutationObserver((changes, observer) => {
+      const loading = document.getElementById('loading');
+      if (loading && window.loadingShown === undefined) window.loadingShown = performance.now();
+      const rows = document.querySelector('.xterm-rows');
+      if (rows && rows.textContent.includes('ゲームを始めますか')) {
+        window.questionShown = performance.now();
+        observer.disconnect();
+      }
+    }).observe(document, { childList: true, subtree: true, characterData: true });
+  });
+}
 
 // Plays months in a page at the game's menu with soak.sav among its saves: each loads the save,
 // lets the month pass and answers the pause, typed into the terminal as keys are. Gives each
@@ -142,11 +176,4 @@ export async function playMonths(page, months) {
     }
     return times;
   }, months);
-}
-
-// Uploads the file through the saves panel and waits until the panel lists it as stored.
-export async function uploaded(page, path) {
-  await (await page.$('#upload')).uploadFile(path);
-  await page.waitForFunction((name) => [...document.querySelectorAll('#save-list a')]
-    .some((link) => link.download === name), {}, basename(path));
 }

@@ -9,7 +9,7 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { start, openPage, logText, typeLines, frozenClock, closeAll, ready, playMonths, SOAK_SAVE, uploaded } from './browser.mjs';
+import { start, openPage, logText, typeLines, frozenClock, closeAll, ready, playMonths, openSoakGame, watchFirstQuestion } from './browser.mjs';
 
 const [site, cases, linuxGame] = process.argv.slice(2).map((path) => resolve(path));
 let chromium;
@@ -569,12 +569,7 @@ test('uploads, replacing, deleting, and two tabs of the page', async () => {
 // (a growing log slowed every month: 18 ms a month at first, 64 ms by month 600). The time of
 // a month's answer early and late is bench/web.mjs's to measure, on a quiet machine.
 test('a 600-month game reaches the game month by month and its log stays bounded', async () => {
-  const folder = mkdtempSync(join(tmpdir(), 'marutebo-long-game-'));
-  writeFileSync(join(folder, 'soak.sav'), SOAK_SAVE);
-  const { page, problems } = await openPage(chromium);
-  await uploaded(page, join(folder, 'soak.sav'));
-  rmSync(folder, { recursive: true });
-  await typeAndWait(page, ['1', 'SOAK'], '何もしない→10');
+  const { page, problems } = await openSoakGame(chromium);
   const took = await playMonths(page, 600);
   assert.equal(took.length, 600);
   assert.equal(await page.$eval('#log', (log) => log.childElementCount), 5000);
@@ -587,12 +582,7 @@ test('a 600-month game reaches the game month by month and its log stays bounded
 // month pass and answering the pause with a long line) keeps the page drawing: no gap between
 // frames over 200 ms while the game takes the lines, and every line reaches it in order.
 test('a 1 MiB paste keeps frames coming and reaches the game line by line', async () => {
-  const folder = mkdtempSync(join(tmpdir(), 'marutebo-paste-'));
-  writeFileSync(join(folder, 'soak.sav'), SOAK_SAVE);
-  const { page, problems } = await openPage(chromium);
-  await uploaded(page, join(folder, 'soak.sav'));
-  rmSync(folder, { recursive: true });
-  await typeAndWait(page, ['1', 'SOAK'], '何もしない→10');
+  const { page, problems } = await openSoakGame(chromium);
   const month = `9 soak.sav\n10\n${'x'.repeat(3000)}\n`;
   const months = Math.floor((1 << 20) / month.length);
   const { gaps, loaded, ended } = await page.evaluate(async (pasted, months) => {
@@ -677,17 +667,7 @@ test('on a slow network the loading state shows at once and the first question w
   await devtools.send('Network.emulateNetworkConditions', {
     offline: false, latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 750e3 / 8,
   });
-  await page.evaluateOnNewDocument(() => {
-    new MutationObserver((changes, observer) => {
-      const loading = document.getElementById('loading');
-      if (loading && window.loadingShown === undefined) window.loadingShown = performance.now();
-      const rows = document.querySelector('.xterm-rows');
-      if (rows && rows.textContent.includes('ゲームを始めますか')) {
-        window.questionShown = performance.now();
-        observer.disconnect();
-      }
-    }).observe(document, { childList: true, subtree: true, characterData: true });
-  });
+  await watchFirstQuestion(page);
   await page.goto(chromium.address);
   await page.waitForFunction(() => window.questionShown !== undefined, { timeout: 20000, polling: 50 });
   const { loading, question, hidden } = await page.evaluate(() => ({
