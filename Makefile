@@ -11,7 +11,7 @@ JOBS       ?= 2
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: play play-build deb test build build-asan windows web web-site fuzz clean
+.PHONY: play play-build deb test build build-asan windows windows-tests web web-site fuzz clean
 
 # Only the game, the front end and the manual pages (so that cmake --install works after it),
 # quietly: the build's output is shown when it fails.
@@ -49,6 +49,13 @@ windows:
 	cmake --preset windows
 	cmake --build --preset windows -j $(JOBS)
 
+# The Windows save tests, run under wine by make test: a tree of their own, since GoogleTest
+# needs MinGW-w64's POSIX threads variant and the game is built without it.
+windows-tests:
+	@scripts/install-deps windows-tests
+	cmake --preset windows-tests
+	cmake --build --preset windows-tests -j $(JOBS)
+
 # The game compiled by emscripten, the page's packages as the lock file pins them (npm ci, again
 # only when the lock file changed), then the site put together. Debian's emscripten finds its
 # JavaScript modules under /usr/share/nodejs.
@@ -68,7 +75,7 @@ web: web-site
 # the first build configures them.
 test:
 	@scripts/install-deps test
-	@$(MAKE) --no-print-directory build build-asan windows web-site
+	@$(MAKE) --no-print-directory build build-asan windows windows-tests web-site
 	ctest --preset build
 	@$(MAKE) --no-print-directory fuzz
 	ctest --preset asan
@@ -79,4 +86,4 @@ fuzz:
 	fuzz/run $(FUZZ_SECONDS)
 
 clean:
-	rm -rf build build-asan build-play build-windows build-web build-fuzz build-release build-deb
+	rm -rf build build-asan build-play build-windows build-windows-tests build-web build-fuzz build-release build-deb

@@ -2,8 +2,9 @@
 """The Windows build, run under wine: the same bytes as on Linux, and the same saving rules.
 
 Usage: wine_test.py package|transcripts|saves|console MARUTEBO_EXE CASES_DIR [ZIP]
+       wine_test.py save_faults SAVE_FAULT_TESTS_EXE
 
-In four parts that run side by side, each in a wine prefix of its own.
+In parts that run side by side, each in a wine prefix of its own.
 
 Every black-box transcript case is played through wine under the same frozen clock and must
 give exactly the expected bytes (CP932, LF line ends) and the expected files. Then the save
@@ -16,6 +17,8 @@ redirected to a file reaches the game as CP932, and Ctrl-C typed while a save is
 (strace holds fsync) lets the save land whole and ends the program; a probe raises Ctrl-C
 through the console outside a save (the program ends at once) and inside one (the save goes
 on to its end, then the program ends before anything more is written).
+The save_faults part runs the Windows save tests (GoogleTest, built with the system-call hook):
+every call of a save failing, Ctrl-C taken at every step, the process killed at every step.
 The wine prefix lives in a scratch folder removed afterwards. The executable must need no DLL
 but Windows' own and declare long paths in its manifest, and the zip for players must hold it
 with the README (UTF-8 with a byte-order mark) and the licence in CR LF text.
@@ -309,13 +312,24 @@ def package(exe, zip_path):
               "the README says to extract the zip first and what SmartScreen may say")
 
 
-PARTS = ("package", "transcripts", "saves", "console")
+def save_faults(tests, scratch):
+    """The Windows save tests, in a folder of their own; their output is shown."""
+    folder = os.path.join(scratch, "faults")
+    os.makedirs(folder)
+    run = subprocess.run([tests.command, tests.exe], capture_output=True, cwd=folder,
+                         env=tests.env, timeout=300)
+    sys.stdout.write(run.stdout.decode("utf-8", "replace"))
+    check(run.returncode == 0, f"the Windows save tests pass under wine (status {run.returncode})")
+
+
+PARTS = ("package", "transcripts", "saves", "console", "save_faults")
 
 
 def main():
-    part, exe, cases = sys.argv[1], os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3])
-    if part not in PARTS:
+    if len(sys.argv) < 3 or sys.argv[1] not in PARTS:
         sys.exit(f"usage: wine_test.py {'|'.join(PARTS)} MARUTEBO_EXE CASES_DIR [ZIP]")
+    part, exe = sys.argv[1], os.path.abspath(sys.argv[2])
+    cases = os.path.abspath(sys.argv[3]) if len(sys.argv) > 3 else None
     if part == "package":
         package(exe, sys.argv[4] if len(sys.argv) > 4 else None)
         return finish()
@@ -325,6 +339,8 @@ def main():
         try:
             if part == "transcripts":
                 transcripts(game, cases)
+            elif part == "save_faults":
+                save_faults(game, scratch)
             elif part == "saves":
                 saves(game, scratch)
                 attributes_kept(game, os.path.join(scratch, "saves"))

@@ -8,6 +8,10 @@
 void begin_uninterrupted();
 void end_uninterrupted();
 
+// What the handler does when one arrives: ends the program at once, or once the save is done.
+// The Windows save tests call it on the game's thread at a step of a save they choose.
+void take_console_control();
+
 // Whether a Ctrl-C came during the save and waits for its end. The console control probe
 // (tests/windows) waits on it to raise Ctrl-C inside a save at a point of its choosing.
 bool interruption_waiting();

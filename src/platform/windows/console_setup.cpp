@@ -43,10 +43,7 @@ void restore_console() {
 }
 
 BOOL WINAPI on_console_control(DWORD) {
-    EnterCriticalSection(&console_lock);
-    if (!saving) end_interrupted();
-    interrupted = true;  // the save ends the program once the file is in place
-    LeaveCriticalSection(&console_lock);
+    take_console_control();
     return TRUE;
 }
 
@@ -97,6 +94,13 @@ void end_uninterrupted() {
     EnterCriticalSection(&console_lock);
     saving = false;
     if (interrupted) end_interrupted();
+    LeaveCriticalSection(&console_lock);
+}
+
+void take_console_control() {
+    EnterCriticalSection(&console_lock);
+    if (!saving) end_interrupted();
+    interrupted = true;  // the save ends the program once the file is in place
     LeaveCriticalSection(&console_lock);
 }
 

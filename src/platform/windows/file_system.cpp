@@ -11,6 +11,11 @@
 
 #include "platform/file_system.h"
 #include "platform/windows/console_control.h"
+#include "platform/windows/system_calls.h"
+
+#ifdef MARUTEBO_SYSTEM_CALL_HOOK
+system_calls::hook_type system_calls::hook = nullptr;
+#endif
 
 namespace {
 
@@ -96,14 +101,14 @@ bool is_plain_disk_file(DWORD attributes) {
 bool may_replace(const std::wstring& target, DWORD& attributes, std::string& reason) {
     attributes = FILE_ATTRIBUTE_ARCHIVE;
     if (names_a_device(target)) return refused(reason, "not a plain file");
-    const HANDLE existing = CreateFileW(target.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE |
-                                        FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE existing = system_calls::CreateFileW(
+        target.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS);
     if (existing == INVALID_HANDLE_VALUE) {
         return GetLastError() == ERROR_FILE_NOT_FOUND || failed(reason);
     }
     attributes = disk_file_attributes(existing);
-    CloseHandle(existing);
+    system_calls::CloseHandle(existing);
     if (!is_plain_disk_file(attributes)) return refused(reason, "not a plain file");
     return (attributes & FILE_ATTRIBUTE_READONLY) == 0 || refused(reason, "a read-only file");
 }
@@ -114,8 +119,8 @@ HANDLE create_temporary(const std::wstring& folder, std::wstring& temporary) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporary = folder + L".marutebo-save-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                     std::to_wstring(++counter);
-        const HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                        FILE_ATTRIBUTE_HIDDEN, nullptr);
+        const HANDLE file = system_calls::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0,
+                                                      CREATE_NEW, FILE_ATTRIBUTE_HIDDEN);
         if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
     }
     return INVALID_HANDLE_VALUE;
@@ -125,7 +130,7 @@ bool write_all(HANDLE file, std::string_view contents) {
     while (!contents.empty()) {
         DWORD written = 0;
         const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(contents.size(), 1 << 20));
-        if (!WriteFile(file, contents.data(), wanted, &written, nullptr) || written == 0) {
+        if (!system_calls::WriteFile(file, contents.data(), wanted, &written) || written == 0) {
             return false;
         }
         contents.remove_prefix(written);
@@ -139,13 +144,14 @@ bool write_and_move(const std::wstring& target, std::string_view contents, DWORD
     std::wstring temporary;
     const HANDLE file = create_temporary(folder_of(target), temporary);
     if (file == INVALID_HANDLE_VALUE) return failed(reason);
-    const bool written = (write_all(file, contents) && FlushFileBuffers(file)) || failed(reason);
-    const bool closed = CloseHandle(file) || failed(reason);
-    if (!written || !closed || !SetFileAttributesW(temporary.c_str(), attributes) ||
-        !MoveFileExW(temporary.c_str(), target.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const bool written =
+        (write_all(file, contents) && system_calls::FlushFileBuffers(file)) || failed(reason);
+    const bool closed = system_calls::CloseHandle(file) || failed(reason);
+    if (!written || !closed || !system_calls::SetFileAttributesW(temporary.c_str(), attributes) ||
+        !system_calls::MoveFileExW(temporary.c_str(), target.c_str(),
+                                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         if (written && closed) failed(reason);
-        DeleteFileW(temporary.c_str());
+        system_calls::DeleteFileW(temporary.c_str());
         return false;
     }
     return true;
