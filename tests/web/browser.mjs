@@ -56,9 +56,9 @@ export async function closeAll() {
 
 // A page with Date.now frozen at clock (before any script of the page runs), whose console
 // errors, failed loads and requests to other origins are gathered in problems. Its requests
-// go to the server, past the site's service worker, unless serviceWorker is asked for: with
-// the worker answering, the browser now and then lost the session of the next page opened
-// ("Session with given id not found"); the worker's own test opens a browser of its own.
+// go to the server, past the site's service worker, unless serviceWorker is asked for: each
+// test gets the files as the server gives them then, not as an earlier test left them cached;
+// the worker's own test opens a browser of its own.
 export async function openPage(context, clock = frozenClock, { serviceWorker = false } = {}) {
   const page = await context.browser.newPage();
   await page.setBypassServiceWorker(!serviceWorker);
