@@ -175,7 +175,8 @@ async function play(session) {
 }
 
 // The log keeps the game's last lines, as many as a long scrollback: a game of a thousand
-// months would otherwise slow every line the page adds.
+// months would otherwise slow every line the page adds. The oldest are taken off a tenth at a
+// time: each removal at the top lays the whole log out again, so it is not done for each line.
 const longestLog = 5000;
 
 function addToLog(session, shown, atEnd) {
@@ -187,7 +188,12 @@ function addToLog(session, shown, atEnd) {
     line.textContent = content;
     page.log.append(line);
   }
-  while (page.log.childElementCount > longestLog) page.log.firstElementChild.remove();
+  if (page.log.childElementCount > longestLog) {
+    const oldest = document.createRange();
+    oldest.setStartBefore(page.log.firstElementChild);
+    oldest.setEndAfter(page.log.children[page.log.childElementCount - longestLog * 0.9 - 1]);
+    oldest.deleteContents();
+  }
 }
 
 function wake(session) {

@@ -565,14 +565,16 @@ test('uploads, replacing, deleting, and two tabs of the page', async () => {
 
 // A long game stays as light as a short one: 600 months (each loading a save with ample
 // funds, letting the month pass and answering the pause, typed as keys are) all reach the game,
-// and the log for screen readers keeps its last 5,000 lines, not the 9,000 the game wrote
+// and the log for screen readers keeps its last 4,500 to 5,000 lines (the oldest go a tenth at a
+// time), not the 9,000 the game wrote
 // (a growing log slowed every month: 18 ms a month at first, 64 ms by month 600). The time of
 // a month's answer early and late is bench/web.mjs's to measure, on a quiet machine.
 test('a 600-month game reaches the game month by month and its log stays bounded', async () => {
   const { page, problems } = await openSoakGame(chromium);
   const took = await playMonths(page, 600);
   assert.equal(took.length, 600);
-  assert.equal(await page.$eval('#log', (log) => log.childElementCount), 5000);
+  const kept = await page.$eval('#log', (log) => log.childElementCount);
+  assert.ok(kept >= 4500 && kept <= 5000, `${kept} lines in the log`);
   assert.match(await logText(page), /何もしない→10\)\n$/);
   assert.deepEqual(problems, []);
   await page.close();
