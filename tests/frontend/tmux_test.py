@@ -142,32 +142,20 @@ def main():
     return finish()
 
 
-# Each row: the keys typed at the store name's prompt (text, or tmux key names), the line the
-# screen shows before Enter, and the name the game got. Typed text goes in with -l.
+# What only a real terminal shows, at the store name's prompt: keys as the terminal itself
+# sends them (named as tmux names them; typed text goes in with -l), Ctrl-S with the
+# terminal's flow control off, and a line drawn on two rows. Each row: the keys, the line the
+# screen shows before Enter, the name the game got. What each key does to the line is the
+# editor's own table (tests/text/editing_keys.txt), run against the editor and the page.
 EDITING = [
-    (["丸亀屋本店", "BSpace", "BSpace", "支店"], "丸亀屋支店", "丸亀屋支店"),
-    (["あいう", "BSpace", "え"], "あいえ", "あいえ"),
-    (["丸亀屋本店", "C-u", "ABC"], "ABC", "ABC"),
-    (["XYZ 丸亀屋", "C-w", "C-w", "店"], "店", "店"),
-    (["丸屋", "Left", "亀", "Right", "Right"], "丸亀屋", "丸亀屋"),
-    (["亀屋", "Home", "丸", "End", "店"], "丸亀屋店", "丸亀屋店"),
-    (["丸亀屋", "Left", "Left", "Delete"], "丸屋", "丸屋"),
-    (["丸亀屋", "C-a", "C-d", "C-e", "X"], "亀屋X", "亀屋X"),
-    (["丸亀屋", "Left", "Left", "C-k", "大"], "丸大", "丸大"),
+    (["丸屋", "Left", "亀", "Home", "X", "End", "店", "Left", "Delete"], "X丸亀屋", "X丸亀屋"),
     (["AB", "Left", "F5", "PPage", "M-x", "C"], "ACB", "ACB"),  # keys that do nothing here
-    # The Linux console's F1 and F5, Shift-F1 as SS3, an X10 mouse report: dropped whole.
-    (["AB", "hex:1b5b5b41", "hex:1b5b5b45", "hex:1b4f3250", "hex:1b5b4d602121", "C"], "ABC",
-     "ABC"),
     (["ab", "C-s", "X"], "abX", "abX"),  # Ctrl-S stops nothing: the screen goes on
     (["店" * 70, "BSpace", "BSpace", "A"], "店" * 68 + "A", "店" * 68 + "A"),  # 2 rows
 ]
 
 
 def press(key):
-    if key.startswith("hex:"):  # the bytes a terminal sends for a key tmux cannot name
-        tmux("send-keys", "-t", SESSION, "-H", *[key[i:i + 2] for i in range(4, len(key), 2)])
-        settle()
-        return
     plain = key in ("BSpace", "Left", "Right", "Home", "End", "Delete", "F5", "PPage", "Up",
                     "Down") or key.startswith("C-") or key.startswith("M-")
     if plain:
