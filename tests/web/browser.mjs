@@ -1,7 +1,8 @@
-// Headless Chromium (Debian's) driven by puppeteer-core against the built site, served on
-// 127.0.0.1 by the site's own server.
+// Headless Chromium or Firefox (Debian's chromium and firefox-esr; MARUTEBO_BROWSER=firefox
+// picks Firefox) driven by puppeteer-core (CDP for Chromium, WebDriver BiDi for Firefox)
+// against the built site, served on 127.0.0.1 by the site's own server.
 import { createRequire } from 'node:module';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { basename, join } from 'node:path';
 import { serve } from '../../web/serve.mjs';
@@ -9,27 +10,55 @@ import { serve } from '../../web/serve.mjs';
 const require = createRequire(new URL('../../web/package.json', import.meta.url));
 const puppeteer = require('puppeteer-core');
 
+export const inFirefox = process.env.MARUTEBO_BROWSER === 'firefox';
+export const browserProgram = inFirefox ? process.env.FIREFOX ?? '/usr/bin/firefox-esr'
+                                        : process.env.CHROMIUM ?? '/usr/bin/chromium';
+
 // 2026-01-01 00:00:00 UTC, the clock of every transcript.
 export const frozenClock = Date.UTC(2026, 0, 1);
 
 const running = new Set();
 
-// Chromium with a new profile, or with the one given (kept when it closes). The site is
+// Firefox keeps a player's downloads in this folder of its profile, without asking, and
+// plays with no service worker: each page gets the site from the server, as Chromium's pages
+// do past theirs (openPage below).
+function launchFirefox(profile, env) {
+  const downloads = join(profile, 'downloads');
+  mkdirSync(downloads, { recursive: true });
+  return puppeteer.launch({
+    browser: 'firefox',
+    executablePath: browserProgram,
+    headless: true,
+    userDataDir: profile,
+    env,
+    extraPrefsFirefox: {
+      'browser.download.folderList': 2,
+      'browser.download.dir': downloads,
+      'browser.download.useDownloadDir': true,
+      'browser.download.always_ask_before_handling_new_types': false,
+      'dom.serviceWorkers.enabled': false,
+    },
+  });
+}
+
+// The browser with a new profile, or with the one given (kept when it closes). The site is
 // served on a free port, or on the port given: the same port is the same origin, whose
 // storage a kept profile holds.
 export async function start(site, keptProfile = null, port = 0) {
   const { server, address } = await serve(site, port);
-  const profile = keptProfile ?? mkdtempSync(join(tmpdir(), 'marutebo-chromium-'));
-  const browser = await puppeteer.launch({
-    executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
+  const profile = keptProfile ?? mkdtempSync(join(tmpdir(), 'marutebo-browser-'));
+  // File names (an uploaded 北海.sav) pass through the locale's set: UTF-8, as on a desktop.
+  const env = { ...process.env, LC_ALL: 'C.UTF-8' };
+  const browser = inFirefox ? await launchFirefox(profile, env) : await puppeteer.launch({
+    executablePath: browserProgram,
     headless: true,
     userDataDir: profile,
-    // File names (an uploaded 北海.sav) pass through the locale's set: UTF-8, as on a desktop.
-    env: { ...process.env, LC_ALL: 'C.UTF-8' },
+    env,
     args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
            '--disable-background-networking', '--disable-component-update', '--disable-sync'],
   });
   const context = {
+    profile,
     address,
     port: Number(new URL(address).port),
     browser,
@@ -49,6 +78,13 @@ export async function start(site, keptProfile = null, port = 0) {
   return context;
 }
 
+// The folder where the browser of this page puts a player's downloads (Firefox's; Chromium
+// is told one through CDP).
+export function downloadsFolder(page) {
+  const context = [...running].find((each) => each.browser === page.browser());
+  return join(context.profile, 'downloads');
+}
+
 // Closes every browser still open (a failed test leaves its own open).
 export async function closeAll() {
   for (const context of [...running]) await context.close();
@@ -61,7 +97,7 @@ export async function closeAll() {
 // the worker's own test opens a browser of its own.
 export async function openPage(context, clock = frozenClock, { serviceWorker = false } = {}) {
   const page = await context.browser.newPage();
-  await page.setBypassServiceWorker(!serviceWorker);
+  if (!inFirefox) await page.setBypassServiceWorker(!serviceWorker);
   const problems = [];
   const origin = new URL(context.address).origin;
   page.on('console', (message) => {

@@ -1,4 +1,7 @@
-// The page in headless Chromium: the game's dialogue, typing, saves in the browser's storage.
+// The page in headless Chromium, or Firefox with MARUTEBO_BROWSER=firefox: the game's
+// dialogue, typing, saves in the browser's storage. What only Chromium's own protocol can do
+// (an input method's composition, a native paste, the storage's quota, the network cut or
+// slowed, the installability check) is tested in Chromium alone, and Firefox skips it saying so.
 // Usage: node page_test.mjs SITE CASES LINUX_GAME
 //   SITE        the built site (build-web/site)
 //   CASES       the black-box transcript cases (tests/blackbox/cases)
@@ -9,12 +12,18 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { start, openPage, logText, typeLines, frozenClock, closeAll, ready, playMonths, openSoakGame, watchFirstQuestion } from './browser.mjs';
+import { start, openPage, logText, typeLines, frozenClock, closeAll, ready, playMonths, openSoakGame, watchFirstQuestion, inFirefox, downloadsFolder, browserProgram } from './browser.mjs';
 
 const [site, cases, linuxGame] = process.argv.slice(2).map((path) => resolve(path));
-let chromium;
+if (!existsSync(browserProgram)) {
+  console.log(`skipped: ${browserProgram} is not installed (scripts/install-deps test installs it)`);
+  process.exit(77);
+}
+let browser;
 
-before(async () => { chromium = await start(site); });
+before(async () => { browser = await start(site); });
+
+const chromiumOnly = (why) => (inFirefox ? { skip: `Chromium only: ${why}` } : {});
 after(closeAll);
 
 const cp932 = new TextDecoder('shift_jis');
@@ -31,17 +40,22 @@ async function gameEnded(page) {
 // browser may change characters a file name cannot hold, so the one file downloaded is read).
 async function downloaded(page, name) {
   await page.waitForFunction((n) => [...document.querySelectorAll('#save-list a')].some((a) => a.download === n), {}, name);
-  const folder = mkdtempSync(join(tmpdir(), 'marutebo-download-'));
-  const devtools = await page.createCDPSession();
-  await devtools.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
+  // Firefox puts downloads in its profile's folder, emptied first; Chromium where told.
+  const folder = inFirefox ? downloadsFolder(page) : mkdtempSync(join(tmpdir(), 'marutebo-download-'));
+  if (inFirefox) {
+    for (const file of readdirSync(folder)) rmSync(join(folder, file));
+  } else {
+    const devtools = await page.createCDPSession();
+    await devtools.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
+  }
   await page.evaluate((n) => [...document.querySelectorAll('#save-list a')].find((a) => a.download === n).click(), name);
   let done = [];
   for (let waited = 0; waited < 10000 && done.length === 0; waited += 50) {
     await new Promise((next) => setTimeout(next, 50));
-    done = readdirSync(folder).filter((file) => !file.endsWith('.crdownload'));
+    done = readdirSync(folder).filter((file) => !file.endsWith('.crdownload') && !file.endsWith('.part'));
   }
   const bytes = done.length === 1 ? readFileSync(join(folder, done[0])) : null;
-  rmSync(folder, { recursive: true, force: true });
+  if (!inFirefox) rmSync(folder, { recursive: true, force: true });
   return bytes;
 }
 
@@ -90,7 +104,7 @@ function cp932Encode(text) {
 
 for (const name of readdirSync(cases).sort()) {
   test(`transcript ${name} typed into the page`, async () => {
-    const { page, problems } = await openPage(chromium);
+    const { page, problems } = await openPage(browser);
     const typed = lines(join(cases, name, 'input.txt'));
     await typeLines(page, typed);
     // Then the input ends, as when the Linux game's input runs out (keys after the game's
@@ -113,7 +127,7 @@ for (const name of readdirSync(cases).sort()) {
 }
 
 test('the end of a game offers a new one, from the keyboard', async () => {
-  const { page, problems } = await openPage(chromium);
+  const { page, problems } = await openPage(browser);
   await typeLines(page, ['2', 'typed after the end']);
   await gameEnded(page);
   assert.match(await page.$eval('#notices', (notices) => notices.textContent), /ゲームは終わりました/);
@@ -138,7 +152,7 @@ async function axeViolations(page) {
 }
 
 test('axe-core finds no violation at the start, mid-game, at the end and at 360 px', async () => {
-  const { page, problems } = await openPage(chromium);
+  const { page, problems } = await openPage(browser);
   assert.deepEqual(await axeViolations(page), [], 'at the start');
   await typeAndWait(page, ['1', 'ABC'], '何もしない→10');
   assert.deepEqual(await axeViolations(page), [], 'mid-game');
@@ -154,7 +168,7 @@ test('axe-core finds no violation at the start, mid-game, at the end and at 360 
 // The store name the game confirms, from the log.
 const confirmed = (name) => `${name}店舗この名前ではじめます。`;
 
-test('line editing: the game gets the line the screen shows', async () => {
+test('line editing: the game gets the line the screen shows', chromiumOnly("an input method's composition (Input.imeSetComposition)"), async () => {
   const rows = [
     // keys after '1' starts the game, the store name the game must get
     [['type:丸亀屋本店', 'Backspace', 'Backspace', 'type:支店'], '丸亀屋支店'],
@@ -167,7 +181,7 @@ test('line editing: the game gets the line the screen shows', async () => {
     [['type:本', 'ime:まるがめ/丸亀', 'type:屋'], '本丸亀屋'],
   ];
   for (const [keys, name] of rows) {
-    const { page, problems } = await openPage(chromium);
+    const { page, problems } = await openPage(browser);
     const devtools = await page.createCDPSession();
     await typeLines(page, ['1']);
     for (const key of keys) {
@@ -189,7 +203,7 @@ test('line editing: the game gets the line the screen shows', async () => {
 });
 
 test('a line wider than the terminal wraps, and edits at its start show where they are', async () => {
-  const { page, problems } = await openPage(chromium);
+  const { page, problems } = await openPage(browser);
   await page.setViewport({ width: 360, height: 740 });
   const columns = await page.evaluate(() => document.querySelector('.xterm-rows > div').textContent.length);
   const kanji = '丸亀屋'.repeat(Math.ceil(columns / 3));  // two cells each: about two rows
@@ -211,8 +225,8 @@ test('a line wider than the terminal wraps, and edits at its start show where th
   await page.close();
 });
 
-test('a pasted block of lines is sent line by line, its control characters left out', async () => {
-  const { page, problems } = await openPage(chromium);
+test('a pasted block of lines is sent line by line, its control characters left out', chromiumOnly("a native paste event"), async () => {
+  const { page, problems } = await openPage(browser);
   await page.evaluate(() => {
     const pasted = new DataTransfer();
     pasted.setData('text/plain', '1\r\n丸\x1b[31m亀\x07屋\n');
@@ -225,7 +239,7 @@ test('a pasted block of lines is sent line by line, its control characters left 
 });
 
 test('a character CP932 lacks is not typed, and pasted it is a visible ?, each with a notice', async () => {
-  const { page, problems } = await openPage(chromium);
+  const { page, problems } = await openPage(browser);
   await typeAndWait(page, ['1', '丸😀'], confirmed('丸'));
   assert.match(await page.$eval('#notices', (notices) => notices.textContent), /「😀」\(U\+1F600\) は CP932 にないため入力できません/);
   await page.evaluate(() => window.marutebo.terminal.paste('8\ncafé.sav\n'));
@@ -237,7 +251,7 @@ test('a character CP932 lacks is not typed, and pasted it is a visible ?, each w
 });
 
 test('～㈱①髙Ⅲ￥\\~ in a store name are saved as their CP932 bytes', async () => {
-  const { page, problems } = await openPage(chromium);
+  const { page, problems } = await openPage(browser);
   const name = '～㈱①髙Ⅲ￥\\~';
   await typeAndWait(page, ['1', name], confirmed(name));
   await typeAndWait(page, ['8', 'kigou.sav'], 'セーブ完了');
@@ -249,7 +263,7 @@ test('～㈱①髙Ⅲ￥\\~ in a store name are saved as their CP932 bytes', asy
 });
 
 test('a save is kept across a reload and loads back', async () => {
-  const { page, problems } = await openPage(chromium);
+  const { page, problems } = await openPage(browser);
   await typeAndWait(page, ['1', 'リロード', '4', '2000', 'x', '8', 'reload.sav'], 'セーブ完了');
   await page.reload();
   await ready(page);
@@ -263,7 +277,7 @@ test('a save is kept across a reload and loads back', async () => {
 
 test('a save made by the Linux build is uploaded and loaded', async () => {
   const linux = playOnLinux(['1', '北海', '4', '3000', 'x', '8', '北海.sav', '0']);
-  const { page, problems } = await openPage(chromium);
+  const { page, problems } = await openPage(browser);
   await (await page.$('#upload')).uploadFile(join(linux, '北海.sav'));
   assert.deepEqual(await downloaded(page, '北海.sav'), readFileSync(join(linux, '北海.sav')));
   await typeAndWait(page, ['1', 'ちがう', '9', '北海.sav'], 'ロード完了!!');
@@ -275,32 +289,32 @@ test('a save made by the Linux build is uploaded and loaded', async () => {
 
 // Chromium takes an origin's quota when its storage is first opened in a run of the browser,
 // so the old save is made in one run and the quota lowered before the next opens it.
-test('a save refused by a full storage leaves the old file as it was', async () => {
+test('a save refused by a full storage leaves the old file as it was', chromiumOnly("the storage's quota (Storage.overrideQuotaForOrigin)"), async () => {
   const profile = mkdtempSync(join(tmpdir(), 'marutebo-profile-'));
-  let browser = await start(site, profile);
-  let { page, problems } = await openPage(browser);
+  let own = await start(site, profile);
+  let { page, problems } = await openPage(own);
   await typeAndWait(page, ['1', '満杯', '8', 'full.sav'], 'セーブ完了');
   const before = await downloaded(page, 'full.sav');
   assert.deepEqual(problems, []);
-  await browser.close();
+  await own.close();
 
-  const port = browser.port;
-  browser = await start(site, profile, port);
-  const origin = new URL(browser.address).origin;
-  const devtools = await (await browser.browser.newPage()).createCDPSession();
+  const port = own.port;
+  own = await start(site, profile, port);
+  const origin = new URL(own.address).origin;
+  const devtools = await (await own.browser.newPage()).createCDPSession();
   await devtools.send('Storage.overrideQuotaForOrigin', { origin, quotaSize: 1 });
-  ({ page, problems } = await openPage(browser));
+  ({ page, problems } = await openPage(own));
   await typeAndWait(page, ['1', '満杯', '4', '1000', 'x', '8', 'full.sav'], 'セーブできませんでした!!');
   assert.match(await page.$eval('#notices', (notices) => notices.textContent),
                /marutebo: full\.sav: .*QuotaExceededError/);
   assert.deepEqual(problems, []);
-  await browser.close();
+  await own.close();
 
-  browser = await start(site, profile, port);
-  ({ page, problems } = await openPage(browser));
+  own = await start(site, profile, port);
+  ({ page, problems } = await openPage(own));
   assert.deepEqual(await downloaded(page, 'full.sav'), before);
   assert.deepEqual(problems, []);
-  await browser.close();
+  await own.close();
   rmSync(profile, { recursive: true });
 });
 
@@ -323,7 +337,7 @@ function cp932PairsByIconv() {
 }
 
 test("the page's text module reads every two-byte code as the C library's iconv does", async () => {
-  const { page, problems } = await openPage(chromium);
+  const { page, problems } = await openPage(browser);
   const expected = cp932PairsByIconv();
   const shown = await page.evaluate(async (pairs) => {
     const text = await (await import('./text.js')).loadTextRules();
@@ -339,7 +353,7 @@ test("the page's text module reads every two-byte code as the C library's iconv 
 });
 
 test('the game\'s bytes are shown by the terminal front end\'s rules, however they are split', async () => {
-  const { page, problems } = await openPage(chromium);
+  const { page, problems } = await openPage(browser);
   const cases = [
     // bytes, text shown
     [[0x1b, 0x5b, 0x32, 0x4a, 0x0d, 0x7f, 0x09, 0x0a], '^[[2J^M^?\t\n'],
@@ -416,7 +430,7 @@ test('the editing keys table gives the same line in the page as in the C++ edito
     // A row that sends lines moves the game on: it gets a page of its own.
     const own = row.sent.length > 0;
     if (own || !shared) {
-      const opened = await openPage(chromium);
+      const opened = await openPage(browser);
       await typeAndWait(opened.page, ['1'], 'はじめる店の名前を入力してください');
       if (!own) shared = opened;
       row.page = opened;
@@ -450,7 +464,7 @@ test('the editing keys table gives the same line in the page as in the C++ edito
 // Narrowed while a long line is typed, then widened: the game's text above and the line are
 // drawn again where xterm has them, with no stale copy (this once erased part of the prompt).
 test('the line and the text above it stay right when the window is narrowed and widened', async () => {
-  const { page, problems } = await openPage(chromium);
+  const { page, problems } = await openPage(browser);
   await page.setViewport({ width: 1280, height: 800 });
   await typeAndWait(page, ['1', 'ABC'], '何もしない→10');
   await typeAndWait(page, ['8'], '保存するファイル名を入れてください。');
@@ -484,7 +498,7 @@ test('the line and the text above it stay right when the window is narrowed and 
 // game's CJK punctuation (、 and 。 once took a cell and a half each in Chromium).
 test('no character is drawn past the terminal\'s right edge at 360 and 1280 px', async () => {
   for (const width of [360, 1280]) {
-    const { page, problems } = await openPage(chromium);
+    const { page, problems } = await openPage(browser);
     await page.setViewport({ width, height: 800 });
     await typeAndWait(page, ['1', 'ABC'], '何もしない→10');
     await typeAndWait(page, ['2'], '何個購入しますか');
@@ -504,7 +518,7 @@ test('no character is drawn past the terminal\'s right edge at 360 and 1280 px',
 
 // The page's Content-Security-Policy is in force: a script put into the page runs nowhere.
 test('the Content-Security-Policy refuses a script that is not one of the site\'s files', async () => {
-  const { page, problems } = await openPage(chromium);
+  const { page, problems } = await openPage(browser);
   const refused = await page.evaluate(() => new Promise((done) => {
     document.addEventListener('securitypolicyviolation', (event) => done(event.violatedDirective), { once: true });
     const script = document.createElement('script');
@@ -513,8 +527,9 @@ test('the Content-Security-Policy refuses a script that is not one of the site\'
   }));
   assert.match(refused, /^script-src/);
   assert.equal(await page.evaluate(() => window.ranInline), undefined);
-  // The refusal itself is reported on the console, by Chromium and by the test's listener.
-  assert.deepEqual(problems.filter((problem) => !/CSP violation: script-src|violates the following Content Security Policy/.test(problem)), []);
+  // The refusal itself is reported on the console, by the browser and by the test's listener.
+  const refusal = /CSP violation: script-src|violates the following Content Security Policy|settings blocked an inline script/;
+  assert.deepEqual(problems.filter((problem) => !refusal.test(problem)), []);
   await page.close();
 });
 
@@ -529,9 +544,9 @@ test('uploads, replacing, deleting, and two tabs of the page', async () => {
     writeFileSync(join(folder, sub, name), save(name, store));
     return join(folder, sub, name);
   };
-  const browser = await start(site);  // a profile of its own: no other test's saves
-  const { page, problems } = await openPage(browser);
-  const other = await openPage(browser);
+  const own = await start(site);  // a profile of its own: no other test's saves
+  const { page, problems } = await openPage(own);
+  const other = await openPage(own);
   await page.bringToFront();
   // Polled: a tab in the background draws no frames.
   const poll = { polling: 100, timeout: 20000 };
@@ -559,7 +574,7 @@ test('uploads, replacing, deleting, and two tabs of the page', async () => {
   assert.deepEqual(await names(other.page), ['b.sav', 'が.sav']);
   assert.deepEqual(problems, []);
   assert.deepEqual(other.problems, []);
-  await browser.close();
+  await own.close();
   rmSync(folder, { recursive: true, force: true });
 });
 
@@ -569,8 +584,8 @@ test('uploads, replacing, deleting, and two tabs of the page', async () => {
 // time), not the 9,000 the game wrote
 // (a growing log slowed every month: 18 ms a month at first, 64 ms by month 600). The time of
 // a month's answer early and late is bench/web.mjs's to measure, on a quiet machine.
-test('a 600-month game reaches the game month by month and its log stays bounded', async () => {
-  const { page, problems } = await openSoakGame(chromium);
+test('a 600-month game reaches the game month by month and its log stays bounded', chromiumOnly("the page's own bounds, measured in one browser"), async () => {
+  const { page, problems } = await openSoakGame(browser);
   const took = await playMonths(page, 600);
   assert.equal(took.length, 600);
   const kept = await page.$eval('#log', (log) => log.childElementCount);
@@ -583,8 +598,8 @@ test('a 600-month game reaches the game month by month and its log stays bounded
 // A paste of 1 MiB of lines (348 months, each loading a save with ample funds, letting the
 // month pass and answering the pause with a long line) keeps the page drawing: no gap between
 // frames over 200 ms while the game takes the lines, and every line reaches it in order.
-test('a 1 MiB paste keeps frames coming and reaches the game line by line', async () => {
-  const { page, problems } = await openSoakGame(chromium);
+test('a 1 MiB paste keeps frames coming and reaches the game line by line', chromiumOnly("a native paste event"), async () => {
+  const { page, problems } = await openSoakGame(browser);
   const month = `9 soak.sav\n10\n${'x'.repeat(3000)}\n`;
   const months = Math.floor((1 << 20) / month.length);
   const { gaps, loaded, ended } = await page.evaluate(async (pasted, months) => {
@@ -623,8 +638,8 @@ test('a 1 MiB paste keeps frames coming and reaches the game line by line', asyn
 
 // With the network gone after the page loaded, a new game still starts: the game's WebAssembly
 // is compiled once for the page, not fetched again for each game.
-test('a new game starts with the network cut', async () => {
-  const { page, problems } = await openPage(chromium);
+test('a new game starts with the network cut', chromiumOnly("the network cut (Network.emulateNetworkConditions)"), async () => {
+  const { page, problems } = await openPage(browser);
   await typeLines(page, ['2']);
   await gameEnded(page);
   await page.setOfflineMode(true);
@@ -640,14 +655,14 @@ test('a new game starts with the network cut', async () => {
 // Installable (Chromium finds nothing missing), and after the first visit the site is kept:
 // with the network cut the page loads again, a game starts and saves. A browser of its own,
 // whose server is stopped before the reload.
-test('installable, and after the first visit the page loads, plays and saves with the network gone', async () => {
-  const browser = await start(site);
-  const { page, problems } = await openPage(browser, frozenClock, { serviceWorker: true });
+test('installable, and after the first visit the page loads, plays and saves with the network gone', chromiumOnly("the installability check and the network cut"), async () => {
+  const own = await start(site);
+  const { page, problems } = await openPage(own, frozenClock, { serviceWorker: true });
   const devtools = await page.createCDPSession();
   const { installabilityErrors } = await devtools.send('Page.getInstallabilityErrors');
   assert.deepEqual(installabilityErrors, []);
   await page.evaluate(async () => { await navigator.serviceWorker.ready; });
-  await browser.stopServing();
+  await own.stopServing();
   await page.setOfflineMode(true);
   await page.reload();
   await ready(page);
@@ -655,14 +670,14 @@ test('installable, and after the first visit the page loads, plays and saves wit
   await typeAndWait(page, ['1', 'ABC', '8', 'offline.sav'], 'セーブ完了');
   assert.match(await page.$eval('#save-list', (list) => list.textContent), /offline\.sav/);
   assert.deepEqual(problems, []);
-  await browser.close();
+  await own.close();
 });
 
 // On a phone's network (150 ms, 1.6 Mbit/s), at the first visit (the service worker's copy
 // left out): the page says it is loading at once, and the game's first question follows
 // within three seconds.
-test('on a slow network the loading state shows at once and the first question within 3 s', async () => {
-  const page = await chromium.browser.newPage();
+test('on a slow network the loading state shows at once and the first question within 3 s', chromiumOnly("the network slowed (Network.emulateNetworkConditions)"), async () => {
+  const page = await browser.browser.newPage();
   await page.setBypassServiceWorker(true);
   const devtools = await page.createCDPSession();
   await devtools.send('Network.enable');
@@ -670,7 +685,7 @@ test('on a slow network the loading state shows at once and the first question w
     offline: false, latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 750e3 / 8,
   });
   await watchFirstQuestion(page);
-  await page.goto(chromium.address);
+  await page.goto(browser.address);
   await page.waitForFunction(() => window.questionShown !== undefined, { timeout: 20000, polling: 50 });
   const { loading, question, hidden } = await page.evaluate(() => ({
     loading: window.loadingShown, question: window.questionShown,
