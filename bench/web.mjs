@@ -1,7 +1,10 @@
-// The web row of the benchmark: from navigation to the game's first question visible in the
+// The web rows of the benchmark: from navigation to the game's first question visible in the
 // terminal, median of 9 loads in headless Chromium on localhost, and the bytes the page
-// fetches, each gzipped as a web server would send it; then a 600-month game in one page, the
-// median time of a month's answer over months 1-20 and over months 581-600.
+// fetches, each gzipped as a web server would send it; the same on a phone's network (150 ms,
+// 1.6 Mbit/s down), median of 3 loads, with when the loading state first shows; then a
+// 600-month game in one page: the median time of a month's answer (letting it pass and
+// answering the pause) over months 1-20 and over months 581-600, and of the save's load that
+// begins each month (a read of the browser's storage).
 // Usage: node bench/web.mjs SITE   (prints one line of JSON)
 import { readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
@@ -13,16 +16,30 @@ const loads = 9;
 const chromium = await start(site);
 const times = [];
 const fetched = new Set();
-for (let i = 0; i < loads; ++i) {
+// Each load a first visit (past the service worker and the browser's cache), on the network
+// given.
+async function load(throttled) {
   const page = await chromium.browser.newPage();
-  await page.setBypassServiceWorker(true);  // each load from the server, as a first visit
+  await page.setBypassServiceWorker(true);
+  await page.setCacheEnabled(false);
   page.on('response', (response) => fetched.add(new URL(response.url()).pathname));
+  if (throttled) {
+    const devtools = await page.createCDPSession();
+    await devtools.send('Network.enable');
+    await devtools.send('Network.emulateNetworkConditions', {
+      offline: false, latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 750e3 / 8,
+    });
+  }
   await watchFirstQuestion(page);
   await page.goto(chromium.address);
   await page.waitForFunction(() => window.questionShown !== undefined, { timeout: 20000 });
-  times.push(await page.evaluate(() => window.questionShown));
+  const shown = await page.evaluate(() => ({ question: window.questionShown, loading: window.loadingShown }));
   await page.close();
+  return shown;
 }
+for (let i = 0; i < loads; ++i) times.push((await load(false)).question);
+const slow = [];
+for (let i = 0; i < 3; ++i) slow.push(await load(true));
 const { page } = await openSoakGame(chromium);
 const months = await playMonths(page, 600);
 const median = (some) => [...some].sort((a, b) => a - b)[some.length >> 1];
@@ -33,5 +50,9 @@ const gzipped = files.reduce((sum, path) => sum + gzipSync(readFileSync(join(sit
 const raw = files.reduce((sum, path) => sum + readFileSync(join(site, path)).length, 0);
 console.log(JSON.stringify({ medianMs: times[(loads - 1) / 2], minMs: times[0], maxMs: times[loads - 1],
                              files: files.length, rawBytes: raw, gzipBytes: gzipped,
-                             monthMsFirst20: median(months.slice(0, 20)),
-                             monthMsLast20: median(months.slice(-20)) }));
+                             slowMedianMs: median(slow.map((each) => each.question)),
+                             slowLoadingMs: median(slow.map((each) => each.loading)),
+                             monthMsFirst20: median(months.answers.slice(0, 20)),
+                             monthMsLast20: median(months.answers.slice(-20)),
+                             loadMsFirst20: median(months.loads.slice(0, 20)),
+                             loadMsLast20: median(months.loads.slice(-20)) }));

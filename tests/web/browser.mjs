@@ -188,8 +188,9 @@ export async function watchFirstQuestion(page) {
 }
 
 // Plays months in a page at the game's menu with soak.sav among its saves: each loads the save,
-// lets the month pass and answers the pause, typed into the terminal as keys are. Gives each
-// month's time in ms, from its first typed line to the next month's menu in the log.
+// lets the month pass and answers the pause, typed into the terminal as keys are. Gives for
+// each month the time in ms of the load (from its typed line to the loaded month's menu in the
+// log) and of the month's answer (from letting it pass to the next month's menu).
 export async function playMonths(page, months) {
   return page.evaluate(async (count) => {
     let menuShown = null;
@@ -198,18 +199,21 @@ export async function playMonths(page, months) {
       if (lines.some((line) => line.textContent.includes('何もしない→10'))) menuShown?.();
     }).observe(document.getElementById('log'), { childList: true });
     const menu = () => new Promise((resolve) => { menuShown = resolve; });
-    const times = [];
+    const loads = [];
+    const answers = [];
     for (let month = 0; month < count; ++month) {
       const started = performance.now();
       let shown = menu();
       window.marutebo.terminal.input('9 soak.sav\r', true);
       await shown;  // the loaded month's menu
+      const loaded = performance.now();
       shown = menu();
       window.marutebo.terminal.input('10\r', true);
       window.marutebo.terminal.input('x\r', true);
       await shown;  // the next month's
-      times.push(performance.now() - started);
+      loads.push(loaded - started);
+      answers.push(performance.now() - loaded);
     }
-    return times;
+    return { loads, answers };
   }, months);
 }

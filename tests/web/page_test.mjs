@@ -584,10 +584,10 @@ test('uploads, replacing, deleting, and two tabs of the page', async () => {
 // time), not the 9,000 the game wrote
 // (a growing log slowed every month: 18 ms a month at first, 64 ms by month 600). The time of
 // a month's answer early and late is bench/web.mjs's to measure, on a quiet machine.
-test('a 600-month game reaches the game month by month and its log stays bounded', chromiumOnly("the page's own bounds, measured in one browser"), async () => {
+test('a 600-month game reaches the game month by month and its log stays bounded', async () => {
   const { page, problems } = await openSoakGame(browser);
   const took = await playMonths(page, 600);
-  assert.equal(took.length, 600);
+  assert.equal(took.answers.length, 600);
   const kept = await page.$eval('#log', (log) => log.childElementCount);
   assert.ok(kept >= 4500 && kept <= 5000, `${kept} lines in the log`);
   assert.match(await logText(page), /何もしない→10\)\n$/);
@@ -679,6 +679,7 @@ test('installable, and after the first visit the page loads, plays and saves wit
 test('on a slow network the loading state shows at once and the first question within 3 s', chromiumOnly("the network slowed (Network.emulateNetworkConditions)"), async () => {
   const page = await browser.browser.newPage();
   await page.setBypassServiceWorker(true);
+  await page.setCacheEnabled(false);  // a first visit: nothing kept from the other tests' pages
   const devtools = await page.createCDPSession();
   await devtools.send('Network.enable');
   await devtools.send('Network.emulateNetworkConditions', {
