@@ -9,30 +9,18 @@
 import { readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { gzipSync } from 'node:zlib';
-import { start, openSoakGame, playMonths, watchFirstQuestion } from '../tests/web/browser.mjs';
+import { start, openSoakGame, playMonths, firstVisit } from '../tests/web/browser.mjs';
 
 const site = resolve(process.argv[2]);
 const loads = 9;
 const chromium = await start(site);
 const times = [];
 const fetched = new Set();
-// Each load a first visit (past the service worker and the browser's cache), on the network
-// given.
-async function load(throttled) {
-  const page = await chromium.browser.newPage();
-  await page.setBypassServiceWorker(true);
-  await page.setCacheEnabled(false);
-  page.on('response', (response) => fetched.add(new URL(response.url()).pathname));
-  if (throttled) {
-    const devtools = await page.createCDPSession();
-    await devtools.send('Network.enable');
-    await devtools.send('Network.emulateNetworkConditions', {
-      offline: false, latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 750e3 / 8,
-    });
-  }
-  await watchFirstQuestion(page);
-  await page.goto(chromium.address);
-  await page.waitForFunction(() => window.questionShown !== undefined, { timeout: 20000 });
+// Each load a first visit, on the network given.
+async function load(phoneNetwork) {
+  const page = await firstVisit(chromium, {
+    phoneNetwork, onResponse: (response) => fetched.add(new URL(response.url()).pathname),
+  });
   const shown = await page.evaluate(() => ({ question: window.questionShown, loading: window.loadingShown }));
   await page.close();
   return shown;

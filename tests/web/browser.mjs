@@ -187,6 +187,28 @@ export async function watchFirstQuestion(page) {
   });
 }
 
+// A first visit to the site in a new page (past the service worker and the browser's cache),
+// on a phone's network if asked (150 ms, 1.6 Mbit/s down), watched from the navigation's start
+// (watchFirstQuestion) until the game's first question is drawn. onResponse hears each
+// response. Gives the page, still open.
+export async function firstVisit(context, { phoneNetwork = false, onResponse = () => {} } = {}) {
+  const page = await context.browser.newPage();
+  await page.setBypassServiceWorker(true);
+  await page.setCacheEnabled(false);
+  page.on('response', onResponse);
+  if (phoneNetwork) {
+    const devtools = await page.createCDPSession();
+    await devtools.send('Network.enable');
+    await devtools.send('Network.emulateNetworkConditions', {
+      offline: false, latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 750e3 / 8,
+    });
+  }
+  await watchFirstQuestion(page);
+  await page.goto(context.address);
+  await page.waitForFunction(() => window.questionShown !== undefined, { timeout: 20000, polling: 50 });
+  return page;
+}
+
 // Plays months in a page at the game's menu with soak.sav among its saves: each loads the save,
 // lets the month pass and answers the pause, typed into the terminal as keys are. Gives for
 // each month the time in ms of the load (from its typed line to the loaded month's menu in the

@@ -12,7 +12,7 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { start, openPage, logText, typeLines, frozenClock, closeAll, ready, playMonths, openSoakGame, watchFirstQuestion, inFirefox, downloadsFolder, browserProgram } from './browser.mjs';
+import { start, openPage, logText, typeLines, frozenClock, closeAll, ready, playMonths, openSoakGame, firstVisit, inFirefox, downloadsFolder, browserProgram } from './browser.mjs';
 
 const [site, cases, linuxGame] = process.argv.slice(2).map((path) => resolve(path));
 if (!existsSync(browserProgram)) {
@@ -49,10 +49,14 @@ async function downloaded(page, name) {
     await devtools.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
   }
   await page.evaluate((n) => [...document.querySelectorAll('#save-list a')].find((a) => a.download === n).click(), name);
+  // Done when no partial file is left: Firefox makes the file empty first, and writes it
+  // under .part (Chromium under .crdownload) until it is whole.
   let done = [];
   for (let waited = 0; waited < 10000 && done.length === 0; waited += 50) {
     await new Promise((next) => setTimeout(next, 50));
-    done = readdirSync(folder).filter((file) => !file.endsWith('.crdownload') && !file.endsWith('.part'));
+    const files = readdirSync(folder);
+    const partial = files.some((file) => file.endsWith('.crdownload') || file.endsWith('.part'));
+    done = partial ? [] : files;
   }
   const bytes = done.length === 1 ? readFileSync(join(folder, done[0])) : null;
   if (!inFirefox) rmSync(folder, { recursive: true, force: true });
@@ -677,17 +681,7 @@ test('installable, and after the first visit the page loads, plays and saves wit
 // left out): the page says it is loading at once, and the game's first question follows
 // within three seconds.
 test('on a slow network the loading state shows at once and the first question within 3 s', chromiumOnly("the network slowed (Network.emulateNetworkConditions)"), async () => {
-  const page = await browser.browser.newPage();
-  await page.setBypassServiceWorker(true);
-  await page.setCacheEnabled(false);  // a first visit: nothing kept from the other tests' pages
-  const devtools = await page.createCDPSession();
-  await devtools.send('Network.enable');
-  await devtools.send('Network.emulateNetworkConditions', {
-    offline: false, latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 750e3 / 8,
-  });
-  await watchFirstQuestion(page);
-  await page.goto(browser.address);
-  await page.waitForFunction(() => window.questionShown !== undefined, { timeout: 20000, polling: 50 });
+  const page = await firstVisit(browser, { phoneNetwork: true });
   const { loading, question, hidden } = await page.evaluate(() => ({
     loading: window.loadingShown, question: window.questionShown,
     hidden: document.getElementById('loading').hidden,
