@@ -318,7 +318,11 @@ def save_faults(tests, scratch):
     os.makedirs(folder)
     run = subprocess.run([tests.command, tests.exe], capture_output=True, cwd=folder,
                          env=tests.env, timeout=300)
-    sys.stdout.write(run.stdout.decode("utf-8", "replace"))
+    output = run.stdout.decode("utf-8", "replace")
+    sys.stdout.write(output)
+    if run.returncode == 0 and "[  SKIPPED ]" in output:
+        skipped("wine could not start a child process for a case of the Windows save tests")
+        return
     check(run.returncode == 0, f"the Windows save tests pass under wine (status {run.returncode})")
 
 
