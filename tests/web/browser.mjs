@@ -239,3 +239,50 @@ export async function playMonths(page, months) {
     return { loads, answers };
   }, months);
 }
+
+// Pastes a save's load and then months into a page at the game's menu with soak.sav among its
+// saves, as a player's paste reaches the terminal (one paste event), with menu 0 at the end,
+// which ends the game. Each month lets the month pass and answers the pause: the first 300
+// with a short line (the page takes these many to a slice of keys), the rest, up to the bytes
+// asked for, with a 3000-character line. No line but the first waits for the browser's
+// storage, so only the page itself lets the browser draw and run other tasks while the game
+// takes them. Until the game has ended it counts animation frames, and runs tasks of its own
+// one after another (queued as the page queues its own: a message to itself), noting at each
+// the months settled by then. Gives the months pasted, the months settled, the gaps in ms
+// between frames and the months settled at each task.
+export async function pasteMonths(page, bytes) {
+  const shortMonth = '10\nx\n';
+  const longMonth = `10\n${'x'.repeat(3000)}\n`;
+  const shortMonths = 300;
+  const longMonths = Math.floor((bytes - shortMonths * shortMonth.length) / longMonth.length);
+  const pasted = '9 soak.sav\n' + shortMonth.repeat(shortMonths) + longMonth.repeat(longMonths) + '0\n';
+  const took = await page.evaluate(async (pasted) => {
+    let settled = 0;
+    let ended = null;
+    new MutationObserver((changes) => {
+      for (const line of changes.flatMap((change) => [...change.addedNodes])) {
+        if (line.textContent === '決算') settled += 1;
+      }
+    }).observe(document.getElementById('log'), { childList: true });
+    new MutationObserver(() => ended()).observe(document.getElementById('ended'), { attributes: true });
+    let running = true;
+    const frames = [];
+    const frame = (time) => { frames.push(time); if (running) requestAnimationFrame(frame); };
+    requestAnimationFrame(frame);
+    const settledByTask = [];
+    const tasks = new MessageChannel();
+    tasks.port1.onmessage = () => { settledByTask.push(settled); if (running) tasks.port2.postMessage(null); };
+    await new Promise((resolve) => { setTimeout(resolve, 50); });  // frames counted before the paste
+    const over = new Promise((resolve) => { ended = resolve; });
+    tasks.port2.postMessage(null);
+    const data = new DataTransfer();
+    data.setData('text/plain', pasted);
+    document.querySelector('.xterm-helper-textarea')
+      .dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+    await over;
+    running = false;
+    const gaps = frames.slice(1).map((time, i) => time - frames[i]);
+    return { gaps, settled, settledByTask };
+  }, pasted);
+  return { months: shortMonths + longMonths, ...took };
+}

@@ -12,7 +12,7 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { start, openPage, logText, typeLines, frozenClock, closeAll, ready, playMonths, openSoakGame, firstVisit, inFirefox, downloadsFolder, browserProgram } from './browser.mjs';
+import { start, openPage, logText, typeLines, frozenClock, closeAll, ready, playMonths, openSoakGame, pasteMonths, firstVisit, inFirefox, downloadsFolder, browserProgram } from './browser.mjs';
 
 const [site, cases, linuxGame] = process.argv.slice(2).map((path) => resolve(path));
 if (!existsSync(browserProgram)) {
@@ -599,43 +599,24 @@ test('a 600-month game reaches the game month by month and its log stays bounded
   await page.close();
 });
 
-// A paste of 1 MiB of lines (348 months, each loading a save with ample funds, letting the
-// month pass and answering the pause with a long line) keeps the page drawing: no gap between
-// frames over 200 ms while the game takes the lines, and every line reaches it in order.
-test('a 1 MiB paste keeps frames coming and reaches the game line by line', chromiumOnly("a native paste event"), async () => {
+// A paste of 1 MiB of lines (a save with ample funds loaded, then months letting the month
+// pass and answering the pause, 300 with a short line and 348 with a long one) keeps the page
+// responsive while the game takes the lines, and every line reaches it in order. The page
+// hands the browser its turn between lines every 10 ms, so other tasks run all along and each
+// finds only a few milliseconds' months more settled (about 20 short ones on our machines,
+// fewer when it is busy); a page that fed the queued lines without yielding would run none
+// until the slice of keys holding the 300 short months was taken, and draw nothing meanwhile.
+// How long the gaps between frames are depends on what else the machine runs: bench/web.mjs
+// times them on a quiet one.
+test('a 1 MiB paste keeps the page responsive and reaches the game line by line', chromiumOnly("a native paste event"), async () => {
   const { page, problems } = await openSoakGame(browser);
-  const month = `9 soak.sav\n10\n${'x'.repeat(3000)}\n`;
-  const months = Math.floor((1 << 20) / month.length);
-  const { gaps, loaded, ended } = await page.evaluate(async (pasted, months) => {
-    let loaded = 0;
-    let ended = null;
-    new MutationObserver((changes) => {
-      for (const line of changes.flatMap((change) => [...change.addedNodes])) {
-        if (line.textContent === 'ロード完了!!') loaded += 1;
-      }
-    }).observe(document.getElementById('log'), { childList: true });
-    // Menu 0 at the paste's end ends the game: the page offers a new one.
-    new MutationObserver(() => ended()).observe(document.getElementById('ended'), { attributes: true });
-    const frames = [];
-    let drawing = true;
-    const frame = (time) => { frames.push(time); if (drawing) requestAnimationFrame(frame); };
-    requestAnimationFrame(frame);
-    await new Promise((resolve) => { setTimeout(resolve, 50); });  // frames counted before the paste
-    const over = new Promise((resolve) => { ended = resolve; });
-    const data = new DataTransfer();
-    data.setData('text/plain', pasted);
-    document.querySelector('.xterm-helper-textarea')
-      .dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
-    await over;
-    drawing = false;
-    const gaps = frames.slice(1).map((time, i) => time - frames[i]);
-    return { gaps, loaded, ended: true };
-  }, month.repeat(months) + '0\n', months);
-  const longest = Math.max(...gaps);
-  console.log(`a 1 MiB paste: ${gaps.length} frames, the longest gap ${longest.toFixed(0)} ms`);
-  assert.equal(loaded, months);
-  assert.ok(ended);
-  assert.ok(longest <= 200, `a gap of ${longest} ms between frames`);
+  const { months, settled, gaps, settledByTask } = await pasteMonths(page, 1 << 20);
+  const mostInOneTurn = Math.max(...settledByTask.slice(1).map((count, i) => count - settledByTask[i]));
+  console.log(`a 1 MiB paste: ${settledByTask.length} other tasks, at most ${mostInOneTurn} months `
+              + `between two; ${gaps.length} frames, the longest gap ${Math.max(...gaps).toFixed(0)} ms`);
+  assert.equal(settled, months);
+  assert.match(await logText(page), new RegExp(`\n${months + 1}月\n[^]*何もしない→10\\)\n$`));
+  assert.ok(mostInOneTurn <= 150, `${mostInOneTurn} months between two tasks`);
   assert.deepEqual(problems, []);
   await page.close();
 });
