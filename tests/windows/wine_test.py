@@ -48,6 +48,8 @@ CTRL_C_EXIT = 0xC000013A % 256  # STATUS_CONTROL_C_EXIT, as wine's exit status s
 NEW_ABC = b"ABC\r\n1000\r\n15\r\n5\r\n50\r\n200\r\n0\r\n1\r\n1\r\n0\r\n"
 SAVED = "セーブ中\nセーブ完了\n".encode("cp932")
 NOT_SAVED = "セーブ中\nセーブできませんでした!!\n".encode("cp932")
+LEFT_UNSTARTED = ("explorer.exe", "services.exe", "winedevice.exe", "plugplay.exe", "rpcss.exe",
+                  "svchost.exe", "winemenubuild.exe")
 NOT_LOADED = "ロード中\nロードできませんでした!!\n".encode("cp932")
 
 
@@ -72,6 +74,10 @@ class wine:
         self.server = server if os.path.exists(server) else "wineserver"
         subprocess.run([*self.frozen, self.command, "wineboot", "--init"], env=self.env,
                        capture_output=True, timeout=300)
+        # Once the prefix is made, wine's desktop and services (its shell, service manager,
+        # device and plug-and-play managers, RPC) are left unstarted: a console program needs
+        # none of them, and starting them took two of the three seconds of every run.
+        self.env["WINEDLLOVERRIDES"] += ";" + ",".join(LEFT_UNSTARTED) + "="
 
     def play(self, typed, folder):
         run = subprocess.run([*self.frozen, self.command, self.exe], input=typed,
