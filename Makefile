@@ -80,7 +80,8 @@ test:
 	@$(MAKE) --no-print-directory fuzz
 	ctest --preset asan
 
-# Each fuzz target for FUZZ_SECONDS (a short run in make test; longer by hand).
+# Each fuzz target for FUZZ_SECONDS of a core, side by side (a short run in make test; longer
+# by hand).
 fuzz:
 	@scripts/install-deps fuzz
 	fuzz/run $(FUZZ_SECONDS)
