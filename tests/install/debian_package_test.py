@@ -5,8 +5,9 @@ Usage: debian_package_test.py SOURCE_DIR
 
 `make deb`, typed in a clean copy of the source, builds the source and binary packages and
 ends with the line that installs the package; scripts/build-deb (what it runs) builds them
-again from another copy in a folder of another name, a day later by the clock (faketime):
-each .deb must be the same bytes both times. lintian --pedantic on the .changes (the source
+again from another copy in a folder of another name, a day later by the clock (faketime),
+with DEB_BUILD_OPTIONS=nocheck (as a distribution's builder may: the tests neither built nor
+run): each .deb must be the same bytes both times. lintian --pedantic on the .changes (the source
 package and the binary ones) prints no tag at all. The package unpacked into a scratch root
 holds the programs, the manual pages and Debian's documents (README, changelog.gz,
 copyright), and its autopkgtest (debian/tests) plays a scripted game with it. As root with
@@ -87,7 +88,8 @@ def main():
         first_tree = os.path.join(scratch, "one")
         line, first = build(source, first_tree, "make deb")
         _, second = build(source, os.path.join(scratch, "a-second-folder"),
-                          "scripts/build-deb build-deb", clock=("faketime", "-f", "+1d"))
+                          "DEB_BUILD_OPTIONS=nocheck scripts/build-deb build-deb",
+                          clock=("faketime", "-f", "+1d"))
         debs = sorted(name for name in first if name.endswith(".deb"))
         check(any(name.startswith("marutebo_") for name in debs)
               and debs == sorted(name for name in second if name.endswith(".deb")),
