@@ -170,14 +170,16 @@ export async function openSoakGame(context) {
   return opened;
 }
 
-// Notes, from the navigation's start, when the page first shows its loading state
-// (window.loadingShown) and when the game's first question is drawn in the terminal's rows
-// (window.questionShown). Called before the page is opened.
+// Notes, from the navigation's start, when the page first shows its loading state, laid out
+// and visible (window.loadingShown), and when the game's first question is drawn in the
+// terminal's rows (window.questionShown). Called before the page is opened.
 export async function watchFirstQuestion(page) {
   await page.evaluateOnNewDocument(() => {
     new MutationObserver((changes, observer) => {
       const loading = document.getElementById('loading');
-      if (loading && window.loadingShown === undefined) window.loadingShown = performance.now();
+      if (loading && loading.checkVisibility() && window.loadingShown === undefined) {
+        window.loadingShown = performance.now();
+      }
       const rows = document.querySelector('.xterm-rows');
       if (rows && rows.textContent.includes('ゲームを始めますか')) {
         window.questionShown = performance.now();
