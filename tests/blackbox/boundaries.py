@@ -193,14 +193,17 @@ def signal_cases(game, folder):
         process.stdin.write("1\nSIG\n8 signal.sav\n".encode("cp932"))
         process.stdin.flush()
         # The new content is in a file of the game's while fsync is held up: an unnamed one
-        # (shown as "#inode (deleted)") where the system has them, a named one elsewhere.
+        # (shown as "#inode (deleted)") where the system has them, a named one elsewhere. The
+        # game opens the old file too, just before, to find what it replaces: a signal then
+        # ends the game at once, before the save, so that file is not the one waited for.
         temporary, game_pid = [], None
         for _ in range(100):
             time.sleep(0.02)
             children = subprocess.run(["pgrep", "-P", str(process.pid)], capture_output=True,
                                       text=True).stdout.split()
             game_pid = int(children[0]) if children else None
-            temporary = open_in_folder(game_pid, folder) if game_pid else []
+            held = open_in_folder(game_pid, folder) if game_pid else []
+            temporary = [name for name in held if name != os.path.basename(target)]
             if temporary:
                 break
         os.kill(game_pid, number)
