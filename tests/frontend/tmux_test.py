@@ -58,6 +58,16 @@ def wait_for(text, seconds=10):
     return False
 
 
+def wait_until(condition, what, seconds=10):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if condition():
+            return True
+        time.sleep(0.05)
+    print(f"never saw {what}; the screen:\n{screen()}")
+    return False
+
+
 def keys(*names):
     tmux("send-keys", "-t", SESSION, *names)
 
@@ -244,19 +254,21 @@ def stop_and_go_on(folder, play):
     press("丸亀")
     keys("C-z")
     ok = ok and wait_for("Stopped")
+    # Each step waits for what shows it done: keys typed early would reach the shell, or the
+    # terminal before the front end has its modes back.
     type_line("stty -a > stopped; bg")
-    time.sleep(0.5)
+    ok = ok and wait_for(f"{play} &")  # the shell's word that the job goes on in the background
     type_line("fg")
-    time.sleep(0.5)
+    ok = ok and wait_until(lambda: last_line() == "丸亀", "the line drawn again in the foreground")
     for key in ("BSpace", "X"):
         press(key)
     seen = last_line()
     keys("Enter")
     ok = ok and wait_for("丸X店舗この名前ではじめます。")
     type_line("0")
-    time.sleep(0.5)
-    type_line("stty -a > after")
-    time.sleep(0.5)
+    ok = ok and wait_until(lambda: last_line() == "$", "the shell's prompt after the game")
+    type_line("stty -a > after; echo written-$((1 + 1))")
+    ok = ok and wait_for("written-2")
     before = open(os.path.join(folder, "before")).read()
     same = all(open(os.path.join(folder, n)).read() == before for n in ("stopped", "after"))
     check(ok and seen == "丸X" and same,
