@@ -48,24 +48,18 @@ def settle():
         time.sleep(0.03)
 
 
-def wait_for(text, seconds=10):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        if text in screen():
-            return True
-        time.sleep(0.05)
-    print(f"never saw {text!r} on the screen:\n{screen()}")
-    return False
-
-
 def wait_until(condition, what, seconds=10):
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
         if condition():
             return True
         time.sleep(0.05)
-    print(f"never saw {what}; the screen:\n{screen()}")
+    print(f"never saw {what} on the screen:\n{screen()}")
     return False
+
+
+def wait_for(text, seconds=10):
+    return wait_until(lambda: text in screen(), repr(text), seconds)
 
 
 def keys(*names):
