@@ -7,7 +7,8 @@ Usage: compiler_test.py SOURCE_DIR MARUTEBO CXX
   for the execution character set was used.
 - A literal with a character that CP932 lacks, or one that is not valid UTF-8, does not
   compile, and the compiler's message names the character (or the byte).
-- CMAKE_CXX_STANDARD set by the user is used: a C++23 build writes the same banner.
+- CMAKE_CXX_STANDARD set by the user is used: a C++23 build by the same compiler writes the
+  same banner.
 """
 import os
 import pathlib
@@ -56,14 +57,17 @@ def main():
         refused_literals(source, compiler, scratch)
         newer = os.path.join(scratch, "c++23")
         configured = subprocess.run(["cmake", "-S", source, "-B", newer, "-DMARUTEBO_TESTS=OFF",
+                                     f"-DCMAKE_CXX_COMPILER={compiler}",
                                      "-DCMAKE_CXX_STANDARD=23"], capture_output=True, text=True)
         built = subprocess.run(["cmake", "--build", newer, "-j", "2", "--target", "marutebo"],
                                capture_output=True, text=True)
         flags = open(os.path.join(newer, "CMakeFiles/marutebo.dir/flags.make")).read()
-        check(configured.returncode == 0 and built.returncode == 0 and "-std=c++23" in flags
+        standard = any(f"-std=c++{name}" in flags for name in ("23", "2b"))
+        check(configured.returncode == 0 and built.returncode == 0 and standard
               and "charset" not in flags
               and banner_of(os.path.join(newer, "marutebo")) == BANNER,
-              "CMAKE_CXX_STANDARD=23 builds with -std=c++23 and writes CP932")
+              "CMAKE_CXX_STANDARD=23 builds with -std=c++23 (c++2b before the standard's name)"
+              " and writes CP932")
     return finish()
 
 
