@@ -33,8 +33,9 @@ def main():
         os.symlink(os.path.join(source, "web/node_modules"), os.path.join(copy, "web/node_modules"))
         env = dict(os.environ, NODE_PATH="/usr/share/nodejs")
         later = ["faketime", "-f", "+1d"]
-        for step in (["cmake", "--preset", "windows"], ["cmake", "--build", "--preset", "windows"],
-                     ["cmake", "--preset", "web"], ["cmake", "--build", "--preset", "web"],
+        for step in (["cmake", "--preset", "windows"],
+                     ["cmake", "--build", "--preset", "windows", "-j", "2"],
+                     ["cmake", "--preset", "web"], ["cmake", "--build", "--preset", "web", "-j", "2"],
                      ["web/build-site", "build-web/game", "build-web/site"]):
             ran = subprocess.run([*later, *step], cwd=copy, env=env, capture_output=True,
                                  text=True, timeout=900)
