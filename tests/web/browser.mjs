@@ -244,14 +244,15 @@ export async function playMonths(page, months) {
 
 // Pastes a save's load and then months into a page at the game's menu with soak.sav among its
 // saves, as a player's paste reaches the terminal (one paste event), with menu 0 at the end,
-// which ends the game. Each month lets the month pass and answers the pause: the first 300
-// with a short line (the page takes these many to a slice of keys), the rest, up to the bytes
-// asked for, with a 3000-character line. No line but the first waits for the browser's
-// storage, so only the page itself lets the browser draw and run other tasks while the game
-// takes them. Until the game has ended it counts animation frames, and runs tasks of its own
-// one after another (queued as the page queues its own: a message to itself), noting at each
-// the months settled by then. Gives the months pasted, the months settled, the gaps in ms
-// between frames and the months settled at each task.
+// which ends the game. Each month lets the month pass and answers the pause: the first 300 with
+// a short line (all 300 fit in one of the page's 16 KiB slices of keys, so only its yielding
+// between lines lets the browser draw there), the rest, up to the bytes asked for, with a
+// 3000-character line. No line but the first waits for the browser's storage, so only the page
+// itself lets the browser draw and run other tasks while the game takes them. Until the game has
+// ended it counts animation frames, and runs tasks of its own one after another (queued as the
+// page queues its own: a message to itself), noting at each the months settled by then. Gives
+// the months pasted, the months settled, the gaps in ms between frames and the months settled at
+// each task.
 export async function pasteMonths(page, bytes) {
   const shortMonth = '10\nx\n';
   const longMonth = `10\n${'x'.repeat(3000)}\n`;
