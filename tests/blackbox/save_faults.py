@@ -14,8 +14,12 @@ Usage: save_faults.py MARUTEBO [--sanitized]
    delivered by strace as the naming begins) waits until the save is whole and in place,
    then acts: nothing is left behind.
 6. Without /proc (a mount namespace with an empty /proc), the unnamed file cannot be linked
-   through /proc/self/fd: the save is made all the same.
-7. A FIFO is refused for loading without being opened (strace lists the game's opens).
+   nor the old file opened again through /proc/self/fd: a new save and one over it are made
+   all the same.
+7. A FIFO is refused for loading without being opened: strace lists the game's opens, and
+   the FIFO's name is only ever held (O_PATH), never opened to read.
+8. On a FAT file system through FUSE (fusefat), which has no unnamed files and keeps no
+   modes, a save and a save over it are made, and load back.
 
 Cases that cannot run here (no strace, no namespaces) say that they were skipped.
 """
@@ -99,12 +103,13 @@ def save_without_proc(game, folder, check):
     new_save = GOOD_SAVE.replace(b"ABC", b"XYZ")
     without_proc = subprocess.run(
         ["unshare", "-m", "sh", "-c", 'mount -t tmpfs none /proc && exec "$0"', game],
-        input=b"1\nXYZ\n8 game.sav\n0\n", capture_output=True, cwd=folder, timeout=60,
-        env=NO_LEAK_CHECK)
+        input=b"1\nXYZ\n8 game.sav\n8 game.sav\n0\n", capture_output=True, cwd=folder,
+        timeout=60, env=NO_LEAK_CHECK)
     if without_proc.returncode != 0 and b"unshare" in without_proc.stderr:
         print(f"skipped: no mount namespace here ({without_proc.stderr.decode().strip()})")
     else:
-        check(without_proc.returncode == 0 and "セーブ完了" in without_proc.stdout.decode("cp932")
+        check(without_proc.returncode == 0
+              and without_proc.stdout.decode("cp932").count("セーブ完了") == 2
               and b"marutebo:" not in without_proc.stderr and os.path.exists(save)
               and open(save, "rb").read() == new_save
               and os.listdir(folder) == ["game.sav"],
@@ -144,10 +149,38 @@ def unusual_systems(game, check):
             run = subprocess.run(["strace", "-f", "-o", opened, "-e", "trace=open,openat", game],
                                  input=b"1\nXYZ\n9 waiting.sav\n0\n", capture_output=True,
                                  cwd=folder, timeout=60, env=NO_LEAK_CHECK)
-            calls = open(opened).read()
+            opens = [line for line in open(opened) if "waiting.sav" in line]
             check(run.returncode == 0 and "ロードできませんでした!!" in run.stdout.decode("cp932")
-                  and "waiting.sav" not in calls,
-                  "a FIFO is refused for loading before it is ever opened")
+                  and opens != [] and all("O_PATH" in line for line in opens),
+                  f"a FIFO is refused for loading before it is ever opened: {opens}")
+        fat_saves(game, check)
+
+
+def fat_saves(game, check):
+    """Saves on a FAT image mounted through FUSE: no O_TMPFILE, and fchmod is ENOSYS."""
+    tools = [tool for tool in ("fusefat", "mkfs.vfat", "fusermount") if shutil.which(tool) is None]
+    if tools or os.geteuid() != 0 or not os.path.exists("/dev/fuse"):
+        print(f"skipped: no FUSE FAT mount here (needs root, /dev/fuse and {tools or 'fusefat'})")
+        return
+    with tempfile.TemporaryDirectory() as folder:
+        image, mounted = os.path.join(folder, "fat.img"), os.path.join(folder, "mounted")
+        os.mkdir(mounted)
+        with open(image, "wb") as made:
+            made.truncate(4 << 20)
+        subprocess.run(["mkfs.vfat", image], check=True, capture_output=True)
+        mount = subprocess.run(["fusefat", "-o", "rw+", image, mounted], capture_output=True)
+        if mount.returncode != 0:
+            print(f"skipped: fusefat cannot mount here ({mount.stderr.decode().strip()})")
+            return
+        try:
+            status, output = play(game, mounted, "1\nXYZ\n8 game.sav\n8 game.sav\n9 game.sav\n0\n")
+            saved = open(os.path.join(mounted, "game.sav"), "rb").read()
+            check(status == 0 and output.count("セーブ完了") == 2 and "ロード完了!!" in output
+                  and saved == GOOD_SAVE.replace(b"ABC", b"XYZ")
+                  and os.listdir(mounted) == ["game.sav"],
+                  f"a save and a save over it on FUSE FAT are made and load ({os.listdir(mounted)})")
+        finally:
+            subprocess.run(["fusermount", "-u", mounted], check=True)
 
 
 if __name__ == "__main__":

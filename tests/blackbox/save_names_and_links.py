@@ -11,6 +11,11 @@ Usage: save_names_and_links.py MARUTEBO MARUTEBO-PLAY
 - A link that another user planted in a sticky folder is refused, to nobody and to root, with
   the kernel's protected_symlinks on and off (the game keeps the rule itself), and the linked
   file kept; a link the player owns is still followed.
+- Another user flipping the name between a file of theirs and a link to a file of root's,
+  as fast as they can, while root saves thousands of times, never turns a save onto the
+  linked file (with protected_symlinks off: the game decides on the name it opened once).
+- Two games saving one file over and over are never refused for the other's save, and the
+  file is always one of the two saves, whole.
 - A game killed at a random moment while saving over and over leaves no partial temporary
   file, and the save it leaves is whole.
 """
@@ -18,6 +23,7 @@ import os
 import pathlib
 import random
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -169,6 +175,10 @@ def planted_link_cases(game, folder, setting):
               and err == f"marutebo: save.sav: {os.strerror(13)}\n".encode(),
               f"{setting}: a link planted by another user in a sticky folder is refused to "
               f"{who}: {err!r}")
+        status, out, err = run([game], shared, b"1\nABC\n9 save.sav\n0\n", user=user)
+        check(status == 0 and "ロード中\nロードできませんでした!!\n" in out.decode("cp932")
+              and err == f"marutebo: save.sav: {os.strerror(13)}\n".encode(),
+              f"{setting}: nor is it followed to load, for {who}: {err!r}")
 
     own = os.path.join(shared, "mine.sav")
     os.symlink(precious, own)
@@ -178,6 +188,86 @@ def planted_link_cases(game, folder, setting):
           and pathlib.Path(precious).read_bytes() == NEW_SAVE
           and sorted(os.listdir(shared)) == ["mine.sav", "save.sav"],
           f"{setting}: a link the player owns is followed and goes on naming the saved file")
+
+
+def flip_name_forever(shared, victim, user):
+    """Another user's loop in a sticky folder: a link to the victim and a file of theirs,
+    each renamed in turn to the save's name, so that the name is now a file, now a link.
+    Runs in a child process of that user; gives its process number."""
+    pid = os.fork()
+    if pid != 0:
+        return pid
+    try:
+        os.setgroups([])
+        os.setgid(user)
+        os.setuid(user)
+        os.chdir(shared)
+        while True:
+            try:
+                os.unlink("L")
+            except OSError:
+                pass
+            os.symlink(victim, "L")
+            open("R", "w").close()
+            for name in ("R", "L"):
+                try:
+                    os.rename(name, "x.sav")
+                except OSError:
+                    pass
+    finally:
+        os._exit(1)
+
+
+def race_cases(game, folder):
+    if os.geteuid() != 0:
+        skipped("the flipped name needs root, to act as another user")
+        return
+    before = set_protected_symlinks("0")
+    if before is None:
+        skipped("protected_symlinks cannot be set to 0 here")
+        return
+    try:
+        shared = os.path.join(folder, "shared")
+        os.mkdir(shared)
+        os.chmod(shared, 0o1777)
+        victim = os.path.join(folder, "victim.txt")
+        pathlib.Path(victim).write_bytes(b"root's own\n")
+        saves = 3000
+        flipper = flip_name_forever(shared, victim, 1)
+        try:
+            status, out, _ = run([game], shared, b"1\nABC\n" + b"8 x.sav\n" * saves + b"0\n")
+        finally:
+            os.kill(flipper, signal.SIGKILL)
+            os.waitpid(flipper, 0)
+        check(status == 0 and out.decode("cp932").count("セーブ中") == saves
+              and pathlib.Path(victim).read_bytes() == b"root's own\n",
+              f"{saves} saves while another user flips the name between a file and a link: "
+              f"the linked file is untouched ({out.decode('cp932').count('セーブ完了')} saved)")
+    finally:
+        pathlib.Path("/proc/sys/fs/protected_symlinks").write_text(before)
+
+
+def concurrent_cases(game, folder):
+    saves = 1000
+    with tempfile.TemporaryFile() as out_a, tempfile.TemporaryFile() as out_b, \
+            tempfile.TemporaryFile() as err_a, tempfile.TemporaryFile() as err_b:
+        games = [subprocess.Popen([game], stdin=subprocess.PIPE, stdout=out, stderr=err,
+                                  cwd=folder) for out, err in ((out_a, err_a), (out_b, err_b))]
+        for process, name in zip(games, (b"ABC", b"XYZ")):
+            process.stdin.write(b"1\n" + name + b"\n" + b"8 both.sav\n" * saves + b"0\n")
+            process.stdin.close()
+        statuses = [process.wait(timeout=60) for process in games]
+        said = []
+        for out, err in ((out_a, err_a), (out_b, err_b)):
+            out.seek(0)
+            err.seek(0)
+            said.append((out.read().decode("cp932").count("セーブ完了"), err.read()))
+    whole = (NEW_SAVE, NEW_SAVE.replace(b"ABC", b"XYZ"))
+    check(statuses == [0, 0] and said == [(saves, b""), (saves, b"")]
+          and pathlib.Path(folder, "both.sav").read_bytes() in whole
+          and os.listdir(folder) == ["both.sav"],
+          f"two games saving one file {saves} times each: every save made "
+          f"({[(count, err[:80]) for count, err in said]})")
 
 
 def kill_cases(game, folder):
@@ -214,7 +304,7 @@ def main():
     game, front_end = (os.path.abspath(path) for path in sys.argv[1:3])
     with tempfile.TemporaryDirectory() as folder:
         os.chmod(folder, 0o755)  # other users must reach the folders inside
-        for cases in (locale_cases, link_cases, kill_cases):
+        for cases in (locale_cases, link_cases, race_cases, concurrent_cases, kill_cases):
             work = os.path.join(folder, cases.__name__)
             os.mkdir(work)
             cases(game, front_end, work) if cases is locale_cases else cases(game, work)

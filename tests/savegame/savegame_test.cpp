@@ -116,6 +116,27 @@ TEST_F(savegame, a_save_keeps_the_files_permissions_and_writes_through_a_link) {
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
+// A link's target is looked up from the link's own folder, however many links lead there;
+// a link to nothing is not followed to make a file.
+TEST_F(savegame, relative_links_are_followed_from_their_own_folders_but_not_to_nothing) {
+    fs::create_directories(path("saves/old"));
+    write_file(path("saves/old/real.sav"), "old");
+    fs::create_symlink("old/real.sav", path("saves/inner.sav"));
+    fs::create_symlink("saves/inner.sav", path("outer.sav"));
+    fs::create_symlink("nowhere.sav", path("dangling.sav"));
+    testing::internal::CaptureStderr();
+    const std::string output = play("1\nABC\n8 " + path("outer.sav") + "\n9 " + path("outer.sav") +
+                                    "\n8 " + path("dangling.sav") + "\n0\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "marutebo: " + path("dangling.sav") + ": a link to a file that does not exist\n");
+    EXPECT_NE(output.find(saved + menu() + load_prompt + lines({"ロード完了!!"_cp932})), std::string::npos);
+    EXPECT_NE(output.find(not_saved + menu()), std::string::npos);
+    EXPECT_EQ(read_file(path("saves/old/real.sav")), new_abc_save);
+    EXPECT_TRUE(fs::is_symlink(path("outer.sav")) && fs::is_symlink(path("saves/inner.sav")));
+    EXPECT_EQ(folder_entries(path("saves/old")), std::vector<std::string>{"real.sav"});
+    EXPECT_FALSE(fs::exists(path("nowhere.sav")));
+}
+
 TEST_F(savegame, a_saved_game_loads_back_with_the_same_name_and_numbers) {
     for (const std::string& name : {std::string(" 丸 亀　屋\t\r "_cp932), std::string(65536, 'N'),
                                     std::string(), std::string("\xff\x81\x40")}) {

@@ -4,6 +4,11 @@
 // can, that file has no name until it is whole; it is named and renamed with every signal
 // that can be held held, so only SIGKILL (or the machine stopping) in that moment can leave a
 // .marutebo-save-* file behind.
+//
+// A name is looked up once. Its folder is opened and held, the name is opened in it without
+// following a link, and every decision (is it a link another user planted, a plain file, the
+// file to replace or to read) is made on what those opens gave: nobody can swap the name
+// between a check and its use.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -26,19 +31,41 @@ system_calls::hook_type system_calls::hook = nullptr;
 
 namespace {
 
-// A folder held open, so the file is made, named and renamed where the target was found,
-// whatever the path's folders do meanwhile, and however long the path.
+// A folder or a name held without acting on it: opening a FIFO or a device does things, and
+// a link opened this way is the link itself. Where the system cannot hold a name unopened,
+// it is opened for reading without waiting, and a link is then refused (ELOOP): its owner
+// could not be checked on what was opened.
 #ifdef O_PATH
-constexpr int folder_only = O_PATH;
+constexpr int name_only = O_PATH;
 #else
-constexpr int folder_only = O_RDONLY;
+constexpr int name_only = O_RDONLY | O_NONBLOCK | O_NOCTTY;
 #endif
 
-struct save_target {
-    int folder = -1;          // the folder the file is in, or is to be made in
-    std::string name;         // the file's name in that folder
-    bool existed = false;
-    struct stat replaced {};  // the file that is replaced, when it existed
+// The kernel's own limit on links followed in one look-up.
+constexpr int most_links_followed = 40;
+
+// A descriptor closed with the object that holds it.
+struct descriptor {
+    int fd = -1;
+    descriptor() = default;
+    explicit descriptor(int opened) : fd(opened) {}
+    descriptor(const descriptor&) = delete;
+    descriptor& operator=(descriptor&& other) noexcept {
+        std::swap(fd, other.fd);
+        return *this;
+    }
+    ~descriptor() {
+        if (fd >= 0) system_calls::close(fd);
+    }
+};
+
+// What a name turned out to be, once its links were followed.
+struct found_name {
+    descriptor folder;        // the folder the name is in, held open
+    std::string name;         // the last part of the name, in that folder
+    descriptor file;          // the name itself, held; no descriptor when nothing has that name
+    struct stat status {};    // of file
+    bool through_link = false;
 };
 
 bool failed(std::string& reason) {
@@ -51,71 +78,110 @@ bool refused(std::string& reason, const char* why) {
     return false;
 }
 
-// Opens the folder part of path and keeps the last part as the name in it.
-bool open_folder_of(const std::string& path, save_target& target, std::string& reason) {
+bool refused(std::string& reason, int error_number) {
+    reason = system_reason(error_number);
+    return false;
+}
+
+// Opens the folder part of path (against base, when path is relative) and keeps the last
+// part as the name in it.
+bool open_folder_of(int base, const std::string& path, found_name& found, std::string& reason) {
     const std::size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    target.name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (target.name.empty() || target.name == "." || target.name == "..") {
-        return refused(reason, system_reason(EISDIR).c_str());
+    found.name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (found.name.empty() || found.name == "." || found.name == "..") {
+        return refused(reason, EISDIR);
     }
-    target.folder = system_calls::open(folder.c_str(), folder_only | O_DIRECTORY | O_CLOEXEC);
-    return target.folder >= 0 || failed(reason);
+    descriptor opened(::openat(base, folder.c_str(), name_only | O_DIRECTORY | O_CLOEXEC));
+    if (opened.fd < 0) return failed(reason);
+    found.folder = std::move(opened);
+    return true;
 }
 
 // The kernel's rule for links in shared folders (Linux's protected_symlinks), kept whatever
 // the system's setting: a link in a sticky folder that everyone may write is followed only
 // when the player or the folder's owner made it, so no other user's link can send a save
-// onto a file of the player's.
-bool link_may_be_followed(const std::string& path, std::string& reason) {
-    struct stat link {};
-    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return true;
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+// onto a file of the player's. Decided on the link and the folder held open.
+bool link_may_be_followed(const found_name& found) {
     struct stat shared {};
-    if (::stat(folder.c_str(), &shared) != 0) return true;  // opening it will say why
+    if (::fstat(found.folder.fd, &shared) != 0) return false;
     const bool sticky_and_shared = (shared.st_mode & S_ISVTX) != 0 && (shared.st_mode & S_IWOTH) != 0;
-    if (!sticky_and_shared || link.st_uid == ::geteuid() || link.st_uid == shared.st_uid) return true;
-    return refused(reason, system_reason(EACCES).c_str());
+    return !sticky_and_shared || found.status.st_uid == ::geteuid() ||
+           found.status.st_uid == shared.st_uid;
 }
 
-// Finds the file to replace, deciding on what the system lets the player open: the name is
-// opened for writing as any program would open it, so a link is followed only where the
-// system would follow it (not one that another user planted in a sticky folder, nor one that
-// loops). The file's own folder is then opened and checked to hold that very file.
+// Where the link held in found points, read from the link itself.
+bool read_link(const found_name& found, std::string& target, std::string& reason) {
+    char bytes[PATH_MAX];
+    const ssize_t length = ::readlinkat(found.file.fd, "", bytes, sizeof bytes);
+    if (length < 0) return failed(reason);
+    if (static_cast<std::size_t>(length) == sizeof bytes) return refused(reason, ENAMETOOLONG);
+    target.assign(bytes, static_cast<std::size_t>(length));
+    return true;
+}
+
+// Opens the folder of path and the name in it, following a link that may be followed (each
+// link's target read from the link that was checked, and looked up from that link's folder).
+// A name that is free gives no file; its folder is still held.
+bool find_name(const std::string& path, found_name& found, std::string& reason) {
+    std::string next = path;
+    for (int links = 0;; ++links) {
+        const int base = found.folder.fd >= 0 ? found.folder.fd : AT_FDCWD;
+        found_name here;
+        if (!open_folder_of(base, next, here, reason)) return false;
+        here.through_link = links > 0;
+        here.file = descriptor(
+            ::openat(here.folder.fd, here.name.c_str(), name_only | O_NOFOLLOW | O_CLOEXEC));
+        if (here.file.fd < 0 && errno != ENOENT) return failed(reason);
+        if (here.file.fd >= 0 && ::fstat(here.file.fd, &here.status) != 0) return failed(reason);
+        found = std::move(here);
+        if (found.file.fd < 0 || !S_ISLNK(found.status.st_mode)) return true;
+        if (!link_may_be_followed(found)) return refused(reason, EACCES);
+        if (links == most_links_followed) return refused(reason, ELOOP);
+        if (!read_link(found, next, reason)) return false;
+    }
+}
+
+// The file held in found, opened for reading or writing: through the descriptor that holds
+// it, so it is that very file; where there is no /proc (a chroot, some containers), by its
+// name, never through a link, and only if the name still gives the same file.
+bool open_found_file(const found_name& found, int flags, descriptor& opened,
+                     std::string& reason) {
+#ifdef O_PATH
+    const std::string self = "/proc/self/fd/" + std::to_string(found.file.fd);
+    opened = descriptor(system_calls::open(self.c_str(), flags | O_CLOEXEC));
+    if (opened.fd >= 0) return true;
+    if (errno != ENOENT) return failed(reason);
+#endif
+    opened = descriptor(::openat(found.folder.fd, found.name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC));
+    if (opened.fd < 0) return failed(reason);
+    struct stat now {};
+    const bool same = ::fstat(opened.fd, &now) == 0 && now.st_dev == found.status.st_dev &&
+                      now.st_ino == found.status.st_ino;
+    return same || refused(reason, "the file changed while it was being opened");
+}
+struct save_target {
+    found_name found;         // the folder held open, the name in it and the file it names
+    struct stat replaced {};  // the file that is replaced, when it existed
+    bool existed = false;
+};
+
+// Finds the file to replace. A free name is made in its folder (but a link to nothing is not
+// followed); a plain file must open for writing, as any program would open it, so a file the
+// player may not write is not replaced either.
 bool find_target(const std::string& path, save_target& target, std::string& reason) {
-    if (!link_may_be_followed(path, reason)) return false;
-    struct stat seen {};
-    if (::stat(path.c_str(), &seen) != 0) {
-        if (errno != ENOENT) return failed(reason);
-        // A missing file is made in the folder named; a link to nothing is not followed.
-        if (!open_folder_of(path, target, reason)) return false;
-        const bool free = ::fstatat(target.folder, target.name.c_str(), &seen,
-                                    AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
-        return free || refused(reason, "a link to a file that does not exist");
+    found_name& found = target.found;
+    if (!find_name(path, found, reason)) return false;
+    if (found.file.fd < 0) {
+        return !found.through_link || refused(reason, "a link to a file that does not exist");
     }
     // Devices, FIFOs and folders are never opened: opening some of them does things.
-    if (!S_ISREG(seen.st_mode)) return refused(reason, "not a plain file");
-    const int file =
-        system_calls::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (file < 0) return failed(reason);
-    const bool plain = ::fstat(file, &target.replaced) == 0 && S_ISREG(target.replaced.st_mode);
-    system_calls::close(file);
-    if (!plain) return refused(reason, "not a plain file");
+    if (!S_ISREG(found.status.st_mode)) return refused(reason, "not a plain file");
+    descriptor writable;
+    if (!open_found_file(found, O_WRONLY | O_NOCTTY | O_NONBLOCK, writable, reason)) return false;
+    target.replaced = found.status;
     target.existed = true;
-
-    // A link's file is replaced where it is, and the link goes on naming it.
-    std::string where = path;
-    struct stat link {};
-    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-        char resolved[PATH_MAX];
-        if (::realpath(path.c_str(), resolved) == nullptr) return failed(reason);
-        where = resolved;
-    }
-    if (!open_folder_of(where, target, reason)) return false;
-    const bool same = ::fstatat(target.folder, target.name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) == 0 &&
-                      seen.st_dev == target.replaced.st_dev && seen.st_ino == target.replaced.st_ino;
-    return same || refused(reason, "the file changed while it was being saved");
+    return true;
 }
 
 bool write_all(int fd, std::string_view contents) {
@@ -134,6 +200,21 @@ mode_t default_file_mode() {
     return 0666 & ~mask;
 }
 
+// How a file system that keeps no modes (FUSE FAT, some CIFS and NTFS mounts) refuses to set
+// one: the save goes on with the mode it gives, as cp does. Any other error fails the save.
+bool keeps_no_modes(int error_number) {
+    switch (error_number) {
+        case EPERM:
+        case ENOTSUP:
+#if EOPNOTSUPP != ENOTSUP
+        case EOPNOTSUPP:
+#endif
+        case ENOSYS:
+        case EINVAL: return true;
+        default: return false;
+    }
+}
+
 // A new file gets the permissions a plain open would give it under the user's umask. A
 // replaced one keeps its owner where the process may set it (only root may give a file away;
 // anyone may keep a group they belong to; where neither is allowed the saver's own stay: the
@@ -145,11 +226,8 @@ bool keep_owner_and_mode(int fd, const save_target& target) {
         const int group_kept = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
         static_cast<void>(group_kept);
     }
-    // A file system that keeps no modes (some FUSE, CIFS and NTFS mounts) refuses: the save
-    // goes on with the mode it gives, as cp does.
     const mode_t mode = target.existed ? old.st_mode & 0777 : default_file_mode();
-    const bool set = system_calls::fchmod(fd, mode) == 0;
-    return set || errno == EPERM || errno == ENOTSUP;
+    return system_calls::fchmod(fd, mode) == 0 || keeps_no_modes(errno);
 }
 
 bool write_contents(int fd, std::string_view contents, const save_target& target) {
@@ -173,13 +251,13 @@ bool name_unnamed_file(int unnamed, const save_target& target, std::string& temp
     const std::string self = "/proc/self/fd/" + std::to_string(unnamed);
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporary = temporary_name();
-        if (system_calls::linkat(AT_FDCWD, self.c_str(), target.folder, temporary.c_str(),
+        if (system_calls::linkat(AT_FDCWD, self.c_str(), target.found.folder.fd, temporary.c_str(),
                      AT_SYMLINK_FOLLOW) == 0) {
             return true;
         }
         if (errno == EEXIST) continue;
         if (errno != ENOENT) return false;
-        if (system_calls::linkat(unnamed, "", target.folder, temporary.c_str(),
+        if (system_calls::linkat(unnamed, "", target.found.folder.fd, temporary.c_str(),
                                  AT_EMPTY_PATH) == 0) {
             return true;
         }
@@ -196,7 +274,7 @@ bool write_temporary(std::string_view contents, const save_target& target,
                      std::string& temporary, std::string& reason) {
 #ifdef O_TMPFILE
     const int unnamed =
-        system_calls::openat(target.folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        system_calls::openat(target.found.folder.fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (unnamed >= 0) {
         if (!write_contents(unnamed, contents, target)) {
             failed(reason);
@@ -210,14 +288,14 @@ bool write_temporary(std::string_view contents, const save_target& target,
 #endif
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporary = temporary_name();
-        const int fd = system_calls::openat(target.folder, temporary.c_str(),
+        const int fd = system_calls::openat(target.found.folder.fd, temporary.c_str(),
                                 O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) return failed(reason);
         bool written = write_contents(fd, contents, target) || failed(reason);
         written = (system_calls::close(fd) == 0 || failed(reason)) && written;
         if (written) return true;
-        system_calls::unlinkat(target.folder, temporary.c_str(), 0);
+        system_calls::unlinkat(target.found.folder.fd, temporary.c_str(), 0);
         return false;
     }
     return refused(reason, "no free name for a temporary file");
@@ -227,14 +305,14 @@ bool write_and_rename(std::string_view contents, const save_target& target,
                       std::string& reason) {
     std::string temporary;
     if (!write_temporary(contents, target, temporary, reason)) return false;
-    if (system_calls::renameat(target.folder, temporary.c_str(), target.folder,
-                               target.name.c_str()) != 0) {
+    if (system_calls::renameat(target.found.folder.fd, temporary.c_str(), target.found.folder.fd,
+                               target.found.name.c_str()) != 0) {
         failed(reason);
-        system_calls::unlinkat(target.folder, temporary.c_str(), 0);
+        system_calls::unlinkat(target.found.folder.fd, temporary.c_str(), 0);
         return false;
     }
     // Not every file system can sync a folder; the rename has been made either way.
-    const int folder = system_calls::openat(target.folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder = system_calls::openat(target.found.folder.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         system_calls::fsync(folder);
         system_calls::close(folder);
@@ -268,7 +346,6 @@ bool replace_file_whole(const std::string& typed_name, std::string_view contents
         sigaction(SIGXFSZ, &size_limit_before, nullptr);
         sigprocmask(SIG_SETMASK, &before, nullptr);
     }
-    if (target.folder >= 0) system_calls::close(target.folder);
     return replaced;
 }
 
@@ -278,15 +355,15 @@ bool read_file_blocks(const std::string& typed_name,
     reason.clear();
     std::string path;
     if (!system_file_name(typed_name, path, reason)) return false;
+    found_name found;
+    if (!find_name(path, found, reason)) return false;
+    if (found.file.fd < 0) return refused(reason, ENOENT);
     // Devices, FIFOs and folders are refused before they are opened: opening some of them
-    // does things (a FIFO's writer goes on, a serial line is dialled). What is opened is
-    // checked again below, in case the name changed meanwhile.
-    struct stat named {};
-    if (::stat(path.c_str(), &named) != 0) return failed(reason);
-    if (!S_ISREG(named.st_mode)) return refused(reason, "not a plain file");
-    // Without blocking: a FIFO put there meanwhile, with no writer, must not hang the game.
-    const int fd = system_calls::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return failed(reason);
+    // does things (a FIFO's writer goes on, a serial line is dialled).
+    if (!S_ISREG(found.status.st_mode)) return refused(reason, "not a plain file");
+    descriptor opened;
+    if (!open_found_file(found, O_RDONLY | O_NONBLOCK | O_NOCTTY, opened, reason)) return false;
+    const int fd = opened.fd;
     // A plain file says how long it is; a file of the process table says 0 and is refused
     // with the devices, FIFOs and folders. No more than that length is read.
     struct stat status {};
@@ -308,6 +385,5 @@ bool read_file_blocks(const std::string& typed_name,
         left -= got;
         if (!take(std::string_view(block, static_cast<std::size_t>(got)))) break;
     }
-    system_calls::close(fd);
     return reason.empty();
 }

@@ -175,20 +175,27 @@ TEST_P(a_failing_call, stopping_the_process_before_it_leaves_the_old_file_or_the
     }
 }
 
-// A file system that keeps no modes (some FUSE, CIFS and NTFS mounts) refuses every fchmod:
-// the save is made all the same, with the mode that file system gives.
+// A file system that keeps no modes (FUSE FAT, some CIFS and NTFS mounts) refuses every
+// fchmod, each in its own words: the save is made all the same, with the mode that file
+// system gives. Any other error of fchmod is a fault, and the old save stays.
 int refuse_modes(call which) { return which == call::fchmod ? fault_error : 0; }
 
-TEST(a_file_system_without_modes, still_gets_the_save) {
-    for (int error : {EPERM, ENOTSUP}) {
-        SCOPED_TRACE(std::strerror(error));
+TEST(a_refused_mode, is_saved_past_on_a_file_system_without_modes_and_fails_otherwise) {
+    const struct {
+        int error;
+        bool saved;
+    } cases[] = {{EPERM, true}, {ENOTSUP, true}, {EOPNOTSUPP, true}, {ENOSYS, true},
+                 {EINVAL, true}, {EIO, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::strerror(c.error));
         save_folder folder(true);
-        fault_error = error;
+        fault_error = c.error;
         system_calls::hook = refuse_modes;
         std::string reason;
-        EXPECT_TRUE(replace_file_whole(folder.target(), new_save, reason)) << reason;
+        EXPECT_EQ(replace_file_whole(folder.target(), new_save, reason), c.saved) << reason;
         system_calls::hook = nullptr;
-        EXPECT_EQ(read_whole(folder.target()), new_save);
+        EXPECT_EQ(read_whole(folder.target()), c.saved ? new_save : old_save);
+        EXPECT_EQ(reason, c.saved ? "" : std::strerror(c.error));
         EXPECT_EQ(folder.left(), std::vector<std::string>{});
     }
 }
