@@ -13,6 +13,7 @@
 
 #include "frontend/convert.h"
 #include "frontend/relay.h"
+#include "platform/posix/standard_streams.h"
 #include "text/character_sets.h"
 
 namespace {
@@ -95,6 +96,7 @@ std::string_view unknown_argument(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    open_closed_standard_streams();
     std::string said;
     const std::string set = terminal_set(said);
     converters c{};

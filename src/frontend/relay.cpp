@@ -8,6 +8,8 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,15 +50,28 @@ bool write_all(int fd, std::string_view bytes) {
     return bytes.empty();
 }
 
-// Starts the game on three pipes: game_in is what the front end writes to, game_out and
-// game_errors what it reads from (the game's standard output and standard error). The
+// True when the front end's standard output and standard error go to one place (a terminal,
+// or 2>&1 into a pipe or a file): the game's reason lines are then best in the game's own
+// stream, where they stay between the lines the game wrote before and after them.
+bool errors_join_output() {
+    struct stat output {}, errors {};
+    return fstat(STDOUT_FILENO, &output) == 0 && fstat(STDERR_FILENO, &errors) == 0 &&
+           output.st_dev == errors.st_dev && output.st_ino == errors.st_ino &&
+           output.st_rdev == errors.st_rdev;
+}
+
+// Starts the game on pipes: game_in is what the front end writes to, game_out and
+// game_errors what it reads from (the game's standard output and standard error; -1 when
+// both go into game_out, and the game then writes its reason lines in CP932 there). The
 // front end's ends never block it.
 pid_t start_game(const std::string& game, const sigset_t& original_mask, int& game_in,
                  int& game_out, int& game_errors) {
+    const bool separate_errors = !errors_join_output();
+    const int wanted = separate_errors ? 3 : 2;
     int pipes[3][2];
     int made = 0;
-    while (made < 3 && pipe2(pipes[made], O_CLOEXEC) == 0) ++made;
-    if (made < 3) {
+    while (made < wanted && pipe2(pipes[made], O_CLOEXEC) == 0) ++made;
+    if (made < wanted) {
         const int failed = errno;
         for (int i = 0; i < made; ++i) {
             close(pipes[i][0]);
@@ -67,7 +82,7 @@ pid_t start_game(const std::string& game, const sigset_t& original_mask, int& ga
     }
     int (&to_game)[2] = pipes[0];
     int (&from_game)[2] = pipes[1];
-    int (&errors_from_game)[2] = pipes[2];
+    int (&errors_from_game)[2] = separate_errors ? pipes[2] : pipes[1];
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_adddup2(&files, to_game[0], STDIN_FILENO);
@@ -86,19 +101,19 @@ pid_t start_game(const std::string& game, const sigset_t& original_mask, int& ga
     posix_spawn_file_actions_destroy(&files);
     close(to_game[0]);
     close(from_game[1]);
-    close(errors_from_game[1]);
+    if (separate_errors) close(errors_from_game[1]);
     if (failed != 0) {
         close(to_game[1]);
         close(from_game[0]);
-        close(errors_from_game[0]);
+        if (separate_errors) close(errors_from_game[0]);
         errno = failed;
         return -1;
     }
     game_in = to_game[1];
     game_out = from_game[0];
-    game_errors = errors_from_game[0];
+    game_errors = separate_errors ? errors_from_game[0] : -1;
     for (int fd : {game_in, game_out, game_errors}) {
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     }
     return pid;
 }
@@ -125,7 +140,16 @@ struct relay {
     terminal_state terminal{};
     line_editor editor{};
     int output_column = 0;       // where the game's output left the cursor
+    bool output_failed = false;  // the front end's standard output could not be written
 };
+
+// The front end's standard output; a write that fails (not one a signal cut short) is
+// remembered, since the front end then ends as the game does when its output fails.
+bool write_output(relay& r, std::string_view bytes) {
+    if (write_all(STDOUT_FILENO, bytes)) return true;
+    r.output_failed = ending_signal() == 0;
+    return false;
+}
 
 // Whole lines on standard error, said where the line being typed was: it is drawn again below
 // them. On the terminal they leave the cursor at the start of a row.
@@ -177,13 +201,13 @@ void follow_the_job(relay& r) {
 bool show_game_output(relay& r, std::string_view bytes, bool ended) {
     std::string shown;
     show_game_bytes(r.c, bytes, ended, shown);
-    if (!r.editing) return write_all(STDOUT_FILENO, shown);
+    if (!r.editing) return write_output(r, shown);
     r.output_column = column_after(r.editor.set, r.output_column, shown, r.editor.columns);
-    if (!r.terminal.raw) return write_all(STDOUT_FILENO, shown);
+    if (!r.terminal.raw) return write_output(r, shown);
     std::string screen = hide_line(r.editor);
     screen += shown;
     if (!ended) screen += show_line(r.editor, r.output_column);
-    return write_all(STDOUT_FILENO, screen);
+    return write_output(r, screen);
 }
 
 void take_typed_bytes(relay& r, std::string_view bytes) {
@@ -305,10 +329,27 @@ void pass_last_errors(relay& r) {
     }
 }
 
-// Ends the front end by the signal, as the game ended or as it was asked to end.
+// Ends the front end by the signal it was asked to end by, once the game has ended by it
+// too. A core of the front end would say nothing of the game: none is made (Ctrl-\).
 int end_by_signal(int signal_number) {
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
     take_default_action(signal_number);
     return 128 + signal_number;  // a signal that cannot end a process (SIGSTOP cannot be here)
+}
+
+// The game ended by a signal that the front end did not pass on (it crashed, or it alone was
+// killed): one line says so, and the front end ends with the status a shell gives such an
+// end, without taking the signal itself.
+int end_as_the_game_did(converters& c, int signal_number) {
+    const char* name = sigabbrev_np(signal_number);
+    const std::string signal_name = name != nullptr ? std::string("SIG") + name
+                                                    : std::to_string(signal_number);
+    std::string shown;
+    show_front_end_text(c, "marutebo: ゲームはシグナル " + signal_name + " で終わりました (the game ended by " +
+                               signal_name + ")\n", shown);
+    write_all(STDERR_FILENO, shown);
+    return 128 + signal_number;
 }
 
 }  // namespace
@@ -347,8 +388,12 @@ int relay_game(const std::string& game, converters& c) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    // Asked to end (Ctrl-C, say), the front end ends by that signal as the game did, so a
+    // shell shows 130 after Ctrl-C.
     if (ending_signal() != 0) return end_by_signal(ending_signal());
-    // End as the game ended, so a shell shows 130 after Ctrl-C.
-    if (WIFSIGNALED(status)) return end_by_signal(WTERMSIG(status));
+    // Output that cannot be written ends the front end as it ends the game: with 1. (The
+    // game, its output closed, may have ended by SIGPIPE meanwhile.)
+    if (r.output_failed) return 1;
+    if (WIFSIGNALED(status)) return end_as_the_game_did(c, WTERMSIG(status));
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }

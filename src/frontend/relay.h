@@ -7,7 +7,9 @@
 
 // Runs the game with pipes on both sides until it ends; gives the exit status to end with
 // (127 when the game cannot be started). When standard input is a terminal, the front end
-// edits each line itself before the game gets it. A game killed by a signal kills the front
-// end by the same signal, once the terminal is restored; so does a signal that ends the front
-// end, once the game has ended by it.
+// edits each line itself before the game gets it. A signal that ends the front end (Ctrl-C)
+// is passed on, and ends the front end too once the game has ended by it and the terminal is
+// restored. A game that ends by a signal of its own (a crash) is said so in one line, and the
+// front end ends with 128 + its number. When the front end's output cannot be written, it
+// ends with 1, as the game does.
 int relay_game(const std::string& game, converters& c);

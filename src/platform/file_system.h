@@ -23,5 +23,7 @@ bool read_file_blocks(const std::string& name,
                       std::string& reason);
 
 // One line on standard error, "marutebo: NAME: REASON", with the name as the system spells
-// it, so the player learns why a file was refused. Standard output is the game's alone.
+// it, so the player learns why a file was refused. Standard output is the game's alone; where
+// standard error goes into the same pipe or file, the line is CP932 like the game's lines
+// around it.
 void report_file_problem(const std::string& name, std::string_view reason);

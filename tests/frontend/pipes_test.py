@@ -69,25 +69,30 @@ def main():
         check(ran.returncode == 0 and "では終了します。" in ran.stdout.decode(),
               "a symbolic link to the front end finds the game")
 
-    # The game writes ロード中 (セーブ中) before its reason line on standard error: through the
-    # front end the reason comes after it. strace holds the front end after each poll, so that
-    # the game has written both before the front end reads either: the order is then the
-    # front end's own doing, every run (the front end of old showed the reason first).
+    # The game writes ロード中 (セーブ中), its reason line on standard error, then that it
+    # could not: through the front end (2>&1 |) the reason comes between them. strace holds the
+    # front end after each poll, so that the game has written all three before the front end
+    # reads any: the order is then the front end's own doing, every run (the front end of old
+    # showed the reason first, and later after both lines now and then).
     if shutil.which("strace") is None:
         skipped("the reason line's order needs strace, to hold the front end")
     else:
         with tempfile.TemporaryDirectory() as folder:
-            for typed, working, reason in (
-                    ("9\nnosuch.sav\n", "ロード中", "marutebo: nosuch.sav: No such file or directory"),
-                    ("8\nnone/x.sav\n", "セーブ中", "marutebo: none/x.sav: No such file or directory")):
+            for typed, working, reason, failed in (
+                    ("9\nnosuch.sav\n", "ロード中", "marutebo: nosuch.sav: No such file or directory",
+                     "ロードできませんでした!!"),
+                    ("8\nnone/x.sav\n", "セーブ中", "marutebo: none/x.sav: No such file or directory",
+                     "セーブできませんでした!!")):
                 ran = subprocess.run(["strace", "-o", os.devnull, "-e", "inject=poll:delay_exit=200000",
                                       play], input=f"1\nabc\n{typed}0\n".encode(),
                                      stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=TRACED,
                                      cwd=folder, timeout=60)
                 shown = ran.stdout.decode()
-                check(ran.returncode == 0 and 0 <= shown.find(working) < shown.find(reason),
-                      f"through pipes the reason line comes after {working}, with the game ahead "
-                      f"of the front end ({shown[shown.find(working) - 10:][:120]!r})")
+                check(ran.returncode == 0
+                      and 0 <= shown.find(working) < shown.find(reason) < shown.find(failed),
+                      f"through pipes the reason line comes between {working} and {failed}, "
+                      f"with the game ahead of the front end "
+                      f"({shown[shown.find(working) - 10:][:120]!r})")
 
     # Much typed ahead and much written back at once: no deadlock, everything arrives.
     months = 20000
@@ -109,6 +114,46 @@ def main():
         process.send_signal(number)
         status = process.wait(timeout=10)
         check(status == -number, f"{signal.Signals(number).name} ends it by that signal ({status})")
+
+    # The game crashing (SIGABRT): the front end says so in one line and exits with 134 as a
+    # shell would show it, exiting rather than dying by the signal itself, so no core of the
+    # front end is dumped however the core limit stands.
+    process = subprocess.Popen([play], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, env=UTF8)
+    process.stdin.write(b"1\n")
+    process.stdin.flush()
+    process.stdout.read1(4096)
+    game = subprocess.run(["pgrep", "-P", str(process.pid)], capture_output=True).stdout.split()
+    for pid in game:
+        os.kill(int(pid), signal.SIGABRT)
+    _, errors = process.communicate(timeout=10)
+    check(len(game) == 1 and process.returncode == 134
+          and errors.decode() == "marutebo: ゲームはシグナル SIGABRT で終わりました "
+                                 "(the game ended by SIGABRT)\n",
+          f"the game crashing: one line, and status 134 by exit ({process.returncode}, {errors!r})")
+
+    # Started with a standard stream closed (<&-, >&-, 2>&-), the front end or the game beside
+    # it: no file of theirs takes its number. No input is the end of input; output that cannot
+    # be written ends it with 1.
+    game = os.path.join(os.path.dirname(play), "marutebo")
+    for program, closed, typed, status in (
+            (program, closed, typed, status) for program in (play, game)
+            for closed, typed, status in ((0, None, 0), (1, b"1\nABC\n0\n", 1),
+                                          (2, b"1\nABC\n0\n", 0))):
+        started = time.monotonic()
+        process = subprocess.Popen([program], stdin=subprocess.PIPE if typed else None,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=UTF8,
+                                   preexec_fn=lambda: os.close(closed))
+        try:
+            out, errors = process.communicate(typed, timeout=5)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            out, errors = process.communicate()
+        seconds = time.monotonic() - started
+        check(process.returncode == status and seconds < 1 and errors == b""
+              and (closed == 1 or "ゲームを始めますか".encode("cp932" if program == game else "utf-8") in out),
+              f"{os.path.basename(program)} started with fd {closed} closed: status "
+              f"{process.returncode} in {seconds:.2f} s ({errors!r})")
 
     # Output that nobody reads blocks the front end's writes: a signal still ends it, and the
     # game first (yes abc | marutebo | sleep 1000).

@@ -9,7 +9,8 @@ In each set: Backspace removes one whole character (丸亀屋, Backspace, 本 gi
 and a loaded store name that holds terminal commands (ESC [2J, an OSC 52 clipboard write)
 reaches the terminal in caret notation, never as ESC. With the output in a file, the file holds
 the dialogue only and the terminal echoes what is typed; TERM=dumb gets no escape sequence; a
-refused load's reason line comes after ロード中 with the front end held behind the game.
+refused load's reason line comes between ロード中 and ロードできませんでした!! with the front end held
+behind the game.
 """
 import fcntl
 import os
@@ -114,9 +115,10 @@ def output_elsewhere(play, folder):
 
 
 def reason_lines_in_order(play, folder):
-    # The game writes ロード中, then the reason on standard error: the terminal shows them so.
-    # strace holds the front end after each poll, so the game has written both before the
-    # front end reads either (the front end of old then showed the reason first, every time).
+    # The game writes ロード中, the reason on standard error, then ロードできませんでした!!: the
+    # terminal shows them so. strace holds the front end after each poll, so the game has
+    # written all three before the front end reads any (the front end of old then showed the
+    # reason first, and later after both lines now and then).
     if shutil.which("strace") is None:
         skipped("the reason line's order needs strace, to hold the front end")
         return
@@ -133,8 +135,10 @@ def reason_lines_in_order(play, folder):
     shown = run.seen.decode(errors="replace")
     loading = shown.find("ロード中")
     reason = shown.find("marutebo: nosuch.sav: No such file or directory")
-    check(ok and status == 0 and 0 <= loading < reason,
-          f"on a terminal the reason line comes after ロード中 ({shown[loading - 10:][:120]!r})")
+    failed = shown.find("ロードできませんでした!!")
+    check(ok and status == 0 and 0 <= loading < reason < failed,
+          f"on a terminal the reason line comes between ロード中 and ロードできませんでした!! "
+          f"({shown[loading - 10:][:120]!r})")
 
 
 def restored_when_blocked(play, folder):

@@ -7,6 +7,7 @@
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,16 +41,16 @@ const locale_names& user_locale() {
     return names;
 }
 
-// UTF-8 text in the set. With replacement, a character the set lacks becomes '?' and the
-// conversion goes on; without, false at the first such character.
-bool convert_from_utf8(const std::string& set, std::string_view text, std::string& converted,
-                       bool replacement) {
-    if (is_utf8(set)) {
+// Text from one character set into another. With replacement, a character the target set
+// lacks becomes '?' and the conversion goes on; without, false at the first such character.
+bool convert(const std::string& to, const std::string& from, std::string_view text,
+             std::string& converted, bool replacement) {
+    if (to == from) {
         converted = text;
         return true;
     }
     converted.clear();
-    const iconv_t converter = iconv_open(set.c_str(), "UTF-8");
+    const iconv_t converter = iconv_open(to.c_str(), from.c_str());
     if (converter == reinterpret_cast<iconv_t>(-1)) return false;
     char* in = const_cast<char*>(text.data());
     std::size_t in_left = text.size();
@@ -63,10 +64,14 @@ bool convert_from_utf8(const std::string& set, std::string_view text, std::strin
         if (done != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
         whole = false;
         if (!replacement) break;
-        // The character the set lacks is skipped whole: its UTF-8 lead byte tells its length.
+        // The character the set lacks is skipped whole: a UTF-8 lead byte tells its length.
         const auto lead = static_cast<unsigned char>(*in);
-        const std::size_t skipped =
-            std::min<std::size_t>(in_left, lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1);
+        const std::size_t length = !is_utf8(from) ? 1
+                                   : lead >= 0xF0 ? 4
+                                   : lead >= 0xE0 ? 3
+                                   : lead >= 0xC0 ? 2
+                                                  : 1;
+        const std::size_t skipped = std::min<std::size_t>(in_left, length);
         converted += '?';
         in += skipped;
         in_left -= skipped;
@@ -78,6 +83,16 @@ bool convert_from_utf8(const std::string& set, std::string_view text, std::strin
     }
     iconv_close(converter);
     return whole;
+}
+
+// True when standard error goes into the very pipe or file that standard output does (the
+// terminal front end's one pipe, or 2>&1 into a pipe or a file): whoever reads it reads the
+// game's CP932, and only one stream keeps the reason lines in their place among its lines.
+bool errors_join_output() {
+    struct stat output {}, errors {};
+    return ::fstat(STDOUT_FILENO, &output) == 0 && ::fstat(STDERR_FILENO, &errors) == 0 &&
+           output.st_dev == errors.st_dev && output.st_ino == errors.st_ino &&
+           !S_ISCHR(output.st_mode);
 }
 
 }  // namespace
@@ -94,7 +109,7 @@ bool system_file_name(const std::string& typed, std::string& name, std::string& 
     // Even where names are CP932 already, bytes that are no CP932 text name no file.
     std::string utf8;
     if (!cp932_to_utf8(typed, utf8) ||
-        (!locale.speaks_cp932 && !convert_from_utf8(locale.set, utf8, name, false))) {
+        (!locale.speaks_cp932 && !convert(locale.set, "UTF-8", utf8, name, false))) {
         reason = "the name has a character that " + locale.set + " lacks, or is not CP932 text";
         return false;
     }
@@ -109,12 +124,19 @@ std::string system_reason(int error_number) {
 void report_file_problem(const std::string& typed, std::string_view reason) {
     // Bytes that are no character, and control bytes, which would act on the terminal rather
     // than show, show as '?'.
-    const std::string utf8 = cp932_name_for_message(typed);
-    std::string shown;
-    convert_from_utf8(user_locale().set, utf8, shown, true);
-    std::string line = "marutebo: " + shown + ": ";
-    line.append(reason);
-    line += '\n';
+    const std::string name = cp932_name_for_message(typed);
+    const std::string& set = user_locale().set;
+    std::string line;
+    if (errors_join_output()) {
+        std::string reason_utf8, notices;
+        convert("UTF-8", set, reason, reason_utf8, true);
+        typed_text_to_cp932("marutebo: " + name + ": " + reason_utf8 + "\n", true, line, notices);
+    } else {
+        convert(set, "UTF-8", name, line, true);
+        line = "marutebo: " + line + ": ";
+        line.append(reason);
+        line += '\n';
+    }
     // One write, so the line arrives whole; nothing is left to do when standard error fails.
     const ssize_t written = write(STDERR_FILENO, line.data(), line.size());
     static_cast<void>(written);
