@@ -9,7 +9,6 @@
 #include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +22,7 @@
 
 #include "frontend/locale_characters.h"
 #include "frontend/terminal.h"
+#include "platform/posix/standard_streams.h"
 #include "text/line_editor.h"
 
 extern char** environ;
@@ -50,23 +50,16 @@ bool write_all(int fd, std::string_view bytes) {
     return bytes.empty();
 }
 
-// True when the front end's standard output and standard error go to one place (a terminal,
-// or 2>&1 into a pipe or a file): the game's reason lines are then best in the game's own
-// stream, where they stay between the lines the game wrote before and after them.
-bool errors_join_output() {
-    struct stat output {}, errors {};
-    return fstat(STDOUT_FILENO, &output) == 0 && fstat(STDERR_FILENO, &errors) == 0 &&
-           output.st_dev == errors.st_dev && output.st_ino == errors.st_ino &&
-           output.st_rdev == errors.st_rdev;
-}
-
 // Starts the game on pipes: game_in is what the front end writes to, game_out and
 // game_errors what it reads from (the game's standard output and standard error; -1 when
 // both go into game_out, and the game then writes its reason lines in CP932 there). The
 // front end's ends never block it.
 pid_t start_game(const std::string& game, const sigset_t& original_mask, int& game_in,
                  int& game_out, int& game_errors) {
-    const bool separate_errors = !errors_join_output();
+    // Where the front end's output and errors go to one place (a terminal, 2>&1), the game's
+    // reason lines are best in the game's own stream, where they stay between the lines the
+    // game wrote before and after them.
+    const bool separate_errors = !errors_go_with_output();
     const int wanted = separate_errors ? 3 : 2;
     int pipes[3][2];
     int made = 0;

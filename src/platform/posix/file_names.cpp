@@ -7,7 +7,6 @@
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include <cstring>
 
 #include "platform/file_system.h"
+#include "platform/posix/standard_streams.h"
 #include "text/character_sets.h"
 #include "text/game_text.h"
 
@@ -85,16 +85,6 @@ bool convert(const std::string& to, const std::string& from, std::string_view te
     return whole;
 }
 
-// True when standard error goes into the very pipe or file that standard output does (the
-// terminal front end's one pipe, or 2>&1 into a pipe or a file): whoever reads it reads the
-// game's CP932, and only one stream keeps the reason lines in their place among its lines.
-bool errors_join_output() {
-    struct stat output {}, errors {};
-    return ::fstat(STDOUT_FILENO, &output) == 0 && ::fstat(STDERR_FILENO, &errors) == 0 &&
-           output.st_dev == errors.st_dev && output.st_ino == errors.st_ino &&
-           !S_ISCHR(output.st_mode);
-}
-
 }  // namespace
 
 bool system_file_name(const std::string& typed, std::string& name, std::string& reason) {
@@ -127,7 +117,10 @@ void report_file_problem(const std::string& typed, std::string_view reason) {
     const std::string name = cp932_name_for_message(typed);
     const std::string& set = user_locale().set;
     std::string line;
-    if (errors_join_output()) {
+    // Into the pipe or file the game's output goes to (the terminal front end's one pipe, or
+    // 2>&1), the line is CP932 like the game's lines around it, since whoever reads one reads
+    // the other; a terminal of its own reads the locale's set.
+    if (errors_go_with_output() && isatty(STDOUT_FILENO) == 0) {
         std::string reason_utf8, notices;
         convert("UTF-8", set, reason, reason_utf8, true);
         typed_text_to_cp932("marutebo: " + name + ": " + reason_utf8 + "\n", true, line, notices);

@@ -1,6 +1,7 @@
 #include "platform/posix/standard_streams.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,4 +15,10 @@ void open_closed_standard_streams() {
         if (opened < 0) opened = open("/dev/null", stream == STDIN_FILENO ? O_RDONLY : O_WRONLY);
         if (opened >= 0 && opened != stream) close(opened);
     }
+}
+
+bool errors_go_with_output() {
+    struct stat output {}, errors {};
+    return fstat(STDOUT_FILENO, &output) == 0 && fstat(STDERR_FILENO, &errors) == 0 &&
+           output.st_dev == errors.st_dev && output.st_ino == errors.st_ino;
 }

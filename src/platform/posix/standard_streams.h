@@ -7,3 +7,7 @@
 // output fails as on a full disk (/dev/full), so the program ends as its documented status
 // says when its output cannot be written.
 void open_closed_standard_streams();
+
+// True when standard error goes to the very place standard output goes: one terminal, or one
+// pipe or file (2>&1). Lines written to both then arrive in the order they were written.
+bool errors_go_with_output();
