@@ -19,15 +19,17 @@
 namespace {
 
 constexpr const char* usage =
-    "使い方: marutebo [--help | --version]\n"
+    "使い方: marutebo [-h | --help | --version]\n"
     "  マルテボを端末の文字コードで遊びます (ゲームは CP932 で話し、ここで変換します)。\n"
+    "  セーブファイルは、フォルダーを付けない名前なら、いまのフォルダーに書かれます。\n"
     "  行の編集: ← → Home End、Backspace、Delete、Ctrl-U、Ctrl-W、Ctrl-K、↑ ↓ (履歴)。\n"
     "  Ctrl-D (空の行で) で入力を終えるとゲームも終わり、Ctrl-C で中断します。\n"
     "  個数や金額の問いに 0 と答えると、その行動を取り消します。\n"
     "  パイプにも使えます: printf '1\\n丸亀屋\\n0\\n' | marutebo\n"
     "  詳しくは man marutebo を見てください。\n"
-    "Usage: marutebo [--help | --version]\n"
+    "Usage: marutebo [-h | --help | --version]\n"
     "  Plays marutebo in the terminal's character set (the game speaks CP932; this converts).\n"
+    "  A save file named without a folder is written in the current folder.\n"
     "  Line editing: Left, Right, Home, End, Backspace, Delete, Ctrl-U, Ctrl-W, Ctrl-K,\n"
     "  Up and Down (history).\n"
     "  Ctrl-D on an empty line ends the input, and the game with it; Ctrl-C stops the game.\n"
@@ -89,7 +91,7 @@ int write_text(converters& c, std::string_view utf8, std::FILE* stream) {
 // The first argument the front end cannot take: after an option it knows, the next one.
 std::string_view unknown_argument(int argc, char** argv) {
     const std::string_view first = argv[1];
-    const bool known = first == "--help" || first == "--version";
+    const bool known = first == "-h" || first == "--help" || first == "--version";
     return known && argc > 2 ? argv[2] : first;
 }
 
@@ -108,7 +110,7 @@ int main(int argc, char** argv) {
     if (!said.empty()) write_text(c, said, stderr);
     int status = 0;
     const std::string_view option = argc > 1 ? argv[1] : "";
-    if (argc == 2 && option == "--help") {
+    if (argc == 2 && (option == "-h" || option == "--help")) {
         status = write_text(c, usage, stdout);
     } else if (argc == 2 && option == "--version") {
         status = std::puts("marutebo " MARUTEBO_VERSION " (terminal front end)") == EOF ? 1 : 0;

@@ -18,5 +18,9 @@ std::string usable_character_set(std::string_view codeset) {
     for (std::string_view cp932 : {"CP932", "SHIFT_JIS", "SHIFT-JIS", "SJIS", "WINDOWS-31J"}) {
         if (same_name(codeset, cp932)) return "CP932";
     }
+    // The C library's EUC-JP takes six characters (〜 − ‖ ¢ £ ¬) to other Unicode characters
+    // than CP932 does, so 〜 typed would come back as JIS X 0212's ～ and the others as ?.
+    // EUC-JP-MS is the same set with CP932's mapping.
+    if (same_name(codeset, "EUC-JP") || same_name(codeset, "EUCJP")) return "EUC-JP-MS";
     return std::string(codeset);
 }

@@ -31,6 +31,23 @@ def run(command, typed=b"", env=UTF8, timeout=30, cwd=None):
                           cwd=cwd)
 
 
+# Six characters that the C library's EUC-JP maps to other Unicode characters than CP932 does
+# (〜 − ‖ ¢ £ ¬), and ＼: in EUC-JP, and as the game gets them in CP932.
+SEVEN_EUC_JP = b"\xa1\xc1\xa1\xdd\xa1\xc2\xa1\xf1\xa1\xf2\xa2\xcc\xa1\xc0"
+SEVEN_CP932 = b"\x81\x60\x81\x7c\x81\x61\x81\x91\x81\x92\x81\xca\x81\x5f"
+
+
+def euc_jp_as_typed(play, env):
+    """Typed on an EUC-JP terminal, they come back byte for byte, and the save holds CP932's."""
+    with tempfile.TemporaryDirectory() as folder:
+        ran = run([play], b"1\n" + SEVEN_EUC_JP + b"\n8 seven.sav\n0\n", env=env, cwd=folder)
+        saved = open(os.path.join(folder, "seven.sav"), "rb").read().split(b"\r\n")[0]
+        check(ran.returncode == 0 and ran.stderr == b""
+              and SEVEN_EUC_JP + "店舗この名前ではじめます。".encode("euc-jp") in ran.stdout
+              and saved == SEVEN_CP932,
+              f"EUC-JP: 〜−‖¢£¬＼ come back as typed and are CP932's in the save ({saved!r})")
+
+
 def main():
     play = os.path.abspath(sys.argv[1])
 
@@ -38,6 +55,7 @@ def main():
     check(ran.returncode == 0 and "Usage: marutebo" in ran.stdout.decode()
           and "使い方" in ran.stdout.decode() and ran.stderr == b"", "--help: usage, status 0")
     told = ran.stdout.decode()
+    check(run([play, "-h"]).stdout.decode() == told, "-h is --help")
     check(all(words in told for words in ("man marutebo", "Ctrl-D", "Ctrl-C", "0 to a count or an amount cancels")),
           "--help names the manual, Ctrl-D, Ctrl-C and that 0 cancels")
     ran = run([play, "--version"])
@@ -191,6 +209,8 @@ def main():
             ran = run([play, "--help"], env=dict(os.environ, **in_locale(locpath, name)))
             check(ran.returncode == 0 and "使い方: marutebo".encode(codec) in ran.stdout,
                   f"--help is written in {charmap}")
+            if charmap == "EUC-JP":
+                euc_jp_as_typed(play, dict(os.environ, **in_locale(locpath, name)))
 
     # The end of the typed input is the end of the game's input.
     ran = run([play], "1\n丸亀屋\n".encode())

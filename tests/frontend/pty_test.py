@@ -28,6 +28,8 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
 from checks import check, finish, skipped  # noqa: E402
 from locales import in_locale, make_locale  # noqa: E402
 
+SEVEN_EUC_JP = b"\xa1\xc1\xa1\xdd\xa1\xc2\xa1\xf1\xa1\xf2\xa2\xcc\xa1\xc0"
+SEVEN_CP932 = b"\x81\x60\x81\x7c\x81\x61\x81\x91\x81\x92\x81\xca\x81\x5f"
 HOSTILE_NAME = b"\x1b[2J\x1b]52;c;cHduZWQ=\x07\x1b[31m"
 HOSTILE_SHOWN = "^[[2J^[]52;c;cHduZWQ=^G^[[31m"
 NUMBERS = b"\r\n1000\r\n15\r\n5\r\n50\r\n200\r\n0\r\n1\r\n1\r\n0\r\n"
@@ -181,6 +183,8 @@ def main():
         os.mkdir(locpath)
         with open(os.path.join(folder, "hostile.sav"), "wb") as save:
             save.write(HOSTILE_NAME + NUMBERS)
+        with open(os.path.join(folder, "seven.sav"), "wb") as save:
+            save.write(SEVEN_CP932 + NUMBERS)
         for charmap, codec in (("EUC-JP", "euc-jp"), ("SHIFT_JIS", "cp932")):
             locale = make_locale(locpath, "ja_JP", charmap)
             if locale is None:
@@ -197,6 +201,19 @@ def main():
             ok = ok and run.wait_for("店舗この名前ではじめます。".encode(codec))
             run.type(b"8 save.sav\r")
             ok = ok and run.wait_for("セーブ完了".encode(codec))
+            if charmap == "EUC-JP":
+                # The six characters the C library's EUC-JP maps otherwise than CP932, and ＼:
+                # a loaded name shows them as an EUC-JP terminal types them, and a name typed
+                # with them names the file with the bytes typed.
+                run.type(b"9 seven.sav\r")
+                ok = ok and run.wait_for(SEVEN_EUC_JP + "店舗のステータス".encode(codec))
+                run.type(b"8 " + SEVEN_EUC_JP + b".sav\r")
+                named = os.path.join(folder.encode(), SEVEN_EUC_JP + b".sav")
+                deadline = time.monotonic() + 10
+                while not os.path.exists(named) and time.monotonic() < deadline:
+                    run.wait_for(b"\0", 0.1)  # reads what the game shows meanwhile
+                check(ok and os.path.exists(named),
+                      "EUC-JP: 〜−‖¢£¬＼ of a loaded name show as typed; typed, they name the file")
             run.type(b"9 hostile.sav\r")
             ok = ok and run.wait_for((HOSTILE_SHOWN + "店舗のステータス").encode(codec))
             run.type(b"0\r")

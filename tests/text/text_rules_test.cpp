@@ -152,14 +152,16 @@ TEST(missing_character_notice, names_an_invisible_character_by_its_code_only) {
     }
 }
 
-TEST(usable_character_set, takes_ascii_as_utf8_and_every_cp932_name_as_cp932) {
+TEST(usable_character_set, takes_ascii_as_utf8_every_cp932_name_as_cp932_and_euc_jp_as_ms) {
     EXPECT_EQ(usable_character_set("ANSI_X3.4-1968"), "UTF-8");
     EXPECT_EQ(usable_character_set(""), "UTF-8");
     EXPECT_EQ(usable_character_set("utf8"), "UTF-8");
     for (const char* name : {"CP932", "SHIFT_JIS", "Shift-JIS", "sjis", "WINDOWS-31J"}) {
         EXPECT_EQ(usable_character_set(name), "CP932") << name;
     }
-    EXPECT_EQ(usable_character_set("EUC-JP"), "EUC-JP");
+    EXPECT_EQ(usable_character_set("EUC-JP"), "EUC-JP-MS");
+    EXPECT_EQ(usable_character_set("eucJP"), "EUC-JP-MS");
+    EXPECT_EQ(usable_character_set("ISO-8859-1"), "ISO-8859-1");
 }
 
 TEST(cp932_cell_width, gives_cp932_characters_their_bytes_as_cells) {
