@@ -12,6 +12,13 @@ install(PROGRAMS $<TARGET_FILE:marutebo-play> DESTINATION games RENAME marutebo)
 install(TARGETS marutebo RUNTIME DESTINATION ${MARUTEBO_GAME_DIR})
 install(FILES ${PROJECT_BINARY_DIR}/doc/marutebo.6 DESTINATION share/man/man6)
 install(FILES ${PROJECT_BINARY_DIR}/doc/ja/marutebo.6 DESTINATION share/man/ja/man6)
+# Found from a desktop: an entry in the application menus (the game runs in a terminal), its
+# icon (the page's), and the metadata that software centres list.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/desktop/marutebo.desktop DESTINATION share/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/desktop/io.github.marutebo.marutebo.metainfo.xml
+        DESTINATION share/metainfo)
+install(FILES ${PROJECT_SOURCE_DIR}/web/icon.svg DESTINATION share/icons/hicolor/scalable/apps
+        RENAME marutebo.svg)
 if(MARUTEBO_INSTALL_DOCUMENTS)
   install(FILES ${PROJECT_SOURCE_DIR}/doc/README ${PROJECT_SOURCE_DIR}/LICENSE
           DESTINATION share/doc/marutebo)

@@ -1,14 +1,16 @@
 """What an installed marutebo holds, however it was installed: the front end as games/marutebo,
 the one command on PATH, which plays and names the changelog's version; the CP932 game as a
 private program (lib/games/marutebo/marutebo); the manual pages in English and Japanese, which
-format without a warning and which man, whatis and apropos find; and the documents the way of
-installing names."""
+format without a warning and which man, whatis and apropos find; a desktop entry and AppStream
+metadata that their validators pass; and the documents the way of installing names."""
+import glob
 import gzip
 import os
 import pathlib
 import re
 import subprocess
 import tempfile
+from xml.etree import ElementTree
 
 from checks import check
 
@@ -85,3 +87,33 @@ def check_installed(prefix, how, pages_suffix, documents):
     check(game.returncode == 0 and game.stdout == GOODBYE.encode("cp932"),
           f"{how}: the private game speaks CP932")
     check_pages(prefix, how, pages_suffix)
+    check_desktop_entry(prefix, how)
+
+
+def check_desktop_entry(prefix, how):
+    """The desktop entry and the AppStream metadata pass their validators; the metadata names
+    the command installed and the changelog's version as its newest release."""
+    entry = os.path.join(prefix, "share/applications/marutebo.desktop")
+    metadata = glob.glob(os.path.join(prefix, "share/metainfo/*.metainfo.xml"))
+    icon = os.path.join(prefix, "share/icons/hicolor/scalable/apps/marutebo.svg")
+    check(os.path.isfile(entry) and len(metadata) == 1 and os.path.isfile(icon),
+          f"{how}: a desktop entry, its icon and one AppStream metadata file ({metadata})")
+    if not os.path.isfile(entry) or len(metadata) != 1:
+        return
+    desktop = run(["desktop-file-validate", entry])
+    check(desktop.returncode == 0 and desktop.stdout == "",
+          f"{how}: desktop-file-validate passes the entry {desktop.stdout!r}{desktop.stderr!r}")
+    appstream = run(["appstreamcli", "validate", "--no-net", "--pedantic", metadata[0]])
+    check(appstream.returncode == 0,
+          f"{how}: appstreamcli validate --no-net passes the metadata {appstream.stdout!r}")
+    component = ElementTree.parse(metadata[0]).getroot()
+    binaries = [each.text for each in component.iter("binary")]
+    newest = component.find("releases/release")
+    check(all(os.path.isfile(os.path.join(prefix, "games", name)) for name in binaries)
+          and binaries and newest is not None
+          and newest.get("version") == changelog_version(),
+          f"{how}: the metadata provides {binaries}, installed, and its newest release is the "
+          f"changelog's version")
+    text = pathlib.Path(entry).read_text()
+    check("Terminal=true" in text and "Exec=marutebo\n" in text,
+          f"{how}: the entry starts marutebo in a terminal")
