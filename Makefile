@@ -11,7 +11,8 @@ JOBS       ?= 2
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: play play-build deb test build build-asan windows windows-tests web web-site fuzz clean
+.PHONY: play play-build deb test build build-asan windows windows-tests web web-site \
+        web-packages web-test-packages fuzz clean
 
 # Only the game, the front end and the manual pages (so that cmake --install works after it),
 # quietly: the build's output is shown when it fails.
@@ -48,6 +49,8 @@ windows:
 	@scripts/install-deps windows
 	cmake --preset windows
 	cmake --build --preset windows -j $(JOBS)
+	@echo "Windows 用の zip ができました (the zip for Windows players):" \
+	    "$$(ls build-windows/marutebo-*-win64.zip)"
 
 # The Windows save tests, run under wine by make test: a tree of their own, since GoogleTest
 # needs MinGW-w64's POSIX threads variant and the game is built without it.
@@ -56,15 +59,24 @@ windows-tests:
 	cmake --preset windows-tests
 	cmake --build --preset windows-tests -j $(JOBS)
 
-# The game compiled by emscripten, the page's packages as the lock file pins them (npm ci, again
-# only when the lock file changed), then the site put together. Debian's emscripten finds its
-# JavaScript modules under /usr/share/nodejs.
-web-site:
+# The page's own packages as the lock file pins them (npm ci, again only when the lock file
+# changed); the tests' packages (puppeteer-core, axe-core) are make test's alone.
+web-packages:
 	@scripts/install-deps web
+	@[ web/node_modules/.package-lock.json -nt web/package-lock.json ] || \
+	    { cd web && npm ci --omit=dev --no-audit --no-fund; }
+
+web-test-packages:
+	@scripts/install-deps web
+	@[ -d web/node_modules/puppeteer-core ] && \
+	    [ web/node_modules/.package-lock.json -nt web/package-lock.json ] || \
+	    { cd web && npm ci --no-audit --no-fund; }
+
+# The game compiled by emscripten and the site put together. Debian's emscripten finds its
+# JavaScript modules under /usr/share/nodejs.
+web-site: web-packages
 	cmake --preset web
 	cmake --build --preset web -j $(JOBS)
-	@[ web/node_modules/.package-lock.json -nt web/package-lock.json ] || \
-	    { cd web && npm ci --no-audit --no-fund; }
 	web/build-site $(WEB_BUILD)/game $(WEB_BUILD)/site
 
 web: web-site
@@ -75,7 +87,7 @@ web: web-site
 # the first build configures them.
 test:
 	@scripts/install-deps test
-	@$(MAKE) --no-print-directory build build-asan windows windows-tests web-site
+	@$(MAKE) --no-print-directory build build-asan windows windows-tests web-test-packages web-site
 	ctest --preset build
 	@$(MAKE) --no-print-directory fuzz
 	ctest --preset asan

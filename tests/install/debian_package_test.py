@@ -43,10 +43,14 @@ def build(source, folder, command, clock=()):
     os.makedirs(folder)
     clean_copy(source, folder)
     made = typed(command, folder, clock)
-    line = made.stdout.strip().splitlines()[-1].strip() if made.stdout.strip() else ""
-    check(made.returncode == 0 and line.startswith("apt install ./build-deb/marutebo_"),
-          f"{command} builds the packages in {folder} and ends with the line that installs "
-          f"the package: {line!r} {made.stderr[-300:]}")
+    said = [line.strip() for line in made.stdout.strip().splitlines()]
+    line = said[-2] if len(said) >= 2 else ""
+    check(made.returncode == 0 and line.startswith("apt install ./build-deb/marutebo_")
+          and "/usr/games/marutebo" in said[-1]
+          and any(step.startswith("dpkg-buildpackage: info:") for step in said),
+          f"{command} builds the packages in {folder}, showing its steps, and ends with the "
+          f"line that installs the package and how to start it: {said[-3:]!r} "
+          f"{made.stderr[-300:]}")
     built = glob.glob(os.path.join(folder, "build-deb/*.*"))
     return line, {os.path.basename(name): name for name in built}
 

@@ -4,8 +4,10 @@
 Usage: routes_test.py SOURCE_DIR
 
 As a user (nobody, with a home of its own): `make play`, then `cmake --install build-play
---prefix ~/.local`, then `~/.local/games/marutebo` plays. The Debian package's route, `make
-deb` and the line it prints, is debian_package_test.py's.
+--prefix ~/.local`, then `~/.local/games/marutebo` plays, and `xargs rm <
+build-play/install_manifest.txt` takes it away again. The page's packages that `make web`
+installs are the page's alone: none of its tests'. The Debian package's route, `make deb` and
+the line it prints, is debian_package_test.py's.
 """
 import os
 import pathlib
@@ -60,6 +62,24 @@ def as_a_user(scratch, source):
           f"({installed.stderr[-300:]})")
     check(plays("~/.local/games/marutebo", tree, user, home),
           "as a user: ~/.local/games/marutebo plays")
+    removed = shell("xargs rm < build-play/install_manifest.txt", tree, user, home)
+    left = [str(path.relative_to(home)) for path in pathlib.Path(home).rglob("*")
+            if not path.is_dir()]
+    check(removed.returncode == 0 and left == [],
+          f"as a user: xargs rm < build-play/install_manifest.txt removes every installed "
+          f"file ({left}, {removed.stderr[-200:]})")
+
+
+def page_packages(scratch, source):
+    tree = os.path.join(scratch, "web-copy")
+    os.makedirs(tree)
+    clean_copy(source, tree)
+    made = shell("make web-packages", tree)
+    installed = sorted(os.listdir(os.path.join(tree, "web/node_modules")))
+    check(made.returncode == 0 and "@xterm" in installed
+          and not {"puppeteer-core", "axe-core"} & set(installed),
+          f"make web installs the page's packages and none of its tests' ({installed}, "
+          f"{made.stderr[-300:]})")
 
 
 def main():
@@ -67,6 +87,7 @@ def main():
     with tempfile.TemporaryDirectory() as scratch:
         os.chmod(scratch, 0o755)  # the user's copy lies below it
         as_a_user(scratch, source)
+        page_packages(scratch, source)
     return finish()
 
 
