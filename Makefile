@@ -10,6 +10,8 @@ WEB_BUILD  := build-web
 JOBS       ?= 2
 
 FUZZ_SECONDS ?= 60
+# The newest entry's of debian/changelog, as the build takes it.
+VERSION := $(shell head -n 1 debian/changelog | cut -d '(' -f 2 | cut -d ')' -f 1)
 
 .PHONY: play play-build deb test build build-asan windows windows-tests web web-site \
         web-packages web-test-packages fuzz clean
@@ -50,7 +52,7 @@ windows:
 	cmake --preset windows
 	cmake --build --preset windows -j $(JOBS)
 	@echo "Windows 用の zip ができました (the zip for Windows players):" \
-	    "$$(ls build-windows/marutebo-*-win64.zip)"
+	    "build-windows/marutebo-$(VERSION)-win64.zip"
 
 # The Windows save tests, run under wine by make test: a tree of their own, since GoogleTest
 # needs MinGW-w64's POSIX threads variant and the game is built without it.

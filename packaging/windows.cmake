@@ -16,8 +16,11 @@ write_with_crlf(${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/LICENSE.txt 
 # The application manifest carries the version; windows.rc finds it here.
 configure_file(${PROJECT_SOURCE_DIR}/packaging/windows.manifest.in
                ${PROJECT_BINARY_DIR}/packaging/windows.manifest @ONLY)
+# The resource is compiled again when the manifest changes (a new version): the resource
+# compiler's include of it is not seen by the build.
 set_source_files_properties(${PROJECT_SOURCE_DIR}/packaging/windows.rc PROPERTIES
-                            INCLUDE_DIRECTORIES ${PROJECT_BINARY_DIR}/packaging)
+                            INCLUDE_DIRECTORIES ${PROJECT_BINARY_DIR}/packaging
+                            OBJECT_DEPENDS ${PROJECT_BINARY_DIR}/packaging/windows.manifest)
 
 # The same bytes from every build of the same source: the linker strips the executable and
 # writes no time into it (strip afterwards would write one), the build's folder appears in no

@@ -17,6 +17,7 @@ import tempfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
 from checks import check, finish  # noqa: E402
+from installed import changelog_version  # noqa: E402
 from source_copy import clean_copy  # noqa: E402
 
 
@@ -26,7 +27,8 @@ def files_of(folder):
 
 def main():
     source, windows, site = (os.path.abspath(name) for name in sys.argv[1:4])
-    zip_name = next(name for name in os.listdir(windows) if name.endswith("-win64.zip"))
+    # The zip of this version: a build folder may still hold an older version's.
+    zip_name = f"marutebo-{changelog_version()}-win64.zip"
     with tempfile.TemporaryDirectory() as scratch:
         copy = os.path.join(scratch, "built-again-elsewhere")
         clean_copy(source, copy)
