@@ -39,8 +39,8 @@ constexpr int escape_wait_ms = 50;
 constexpr int background_look_ms = 100;
 
 // Writes everything, unless a signal that ends the front end comes meanwhile: a blocked
-// output never keeps it from ending.
-bool write_all(int fd, std::string_view bytes) {
+// output never keeps it from ending. (A save's writes, by contrast, go on through signals.)
+bool write_all_unless_ending(int fd, std::string_view bytes) {
     while (!bytes.empty() && ending_signal() == 0) {
         const ssize_t written = write(fd, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR) continue;
@@ -139,7 +139,7 @@ struct relay {
 // The front end's standard output; a write that fails (not one a signal cut short) is
 // remembered, since the front end then ends as the game does when its output fails.
 bool write_output(relay& r, std::string_view bytes) {
-    if (write_all(STDOUT_FILENO, bytes)) return true;
+    if (write_all_unless_ending(STDOUT_FILENO, bytes)) return true;
     r.output_failed = ending_signal() == 0;
     return false;
 }
@@ -147,10 +147,10 @@ bool write_output(relay& r, std::string_view bytes) {
 // Whole lines on standard error, said where the line being typed was: it is drawn again below
 // them. On the terminal they leave the cursor at the start of a row.
 void say_on_standard_error(relay& r, std::string_view lines) {
-    if (r.terminal.raw) write_all(STDOUT_FILENO, hide_line(r.editor));
-    write_all(STDERR_FILENO, lines);
+    if (r.terminal.raw) write_all_unless_ending(STDOUT_FILENO, hide_line(r.editor));
+    write_all_unless_ending(STDERR_FILENO, lines);
     if (isatty(STDERR_FILENO)) r.output_column = 0;
-    if (r.terminal.raw) write_all(STDOUT_FILENO, show_line(r.editor, r.output_column));
+    if (r.terminal.raw) write_all_unless_ending(STDOUT_FILENO, show_line(r.editor, r.output_column));
 }
 
 // Typed bytes for the game, converted; the notices of characters CP932 lacks go to standard
@@ -158,7 +158,7 @@ void say_on_standard_error(relay& r, std::string_view lines) {
 void send_to_game(relay& r, std::string_view typed, bool at_end) {
     std::string notices;
     send_typed_bytes(r.c, typed, at_end, r.for_game, notices);
-    write_all(STDERR_FILENO, notices);
+    write_all_unless_ending(STDERR_FILENO, notices);
 }
 
 // Keeps the terminal's modes and the line in step with where the job is: raw and drawn in the
@@ -177,7 +177,7 @@ void follow_the_job(relay& r) {
         r.editing = enter_raw_mode(r.terminal);
         if (!r.editing) return;
         resize_line(r.editor, terminal_columns());
-        write_all(STDOUT_FILENO, show_line(r.editor, r.output_column));
+        write_all_unless_ending(STDOUT_FILENO, show_line(r.editor, r.output_column));
     } else if (!foreground && r.terminal.raw) {
         leave_raw_mode(r.terminal);
         r.editor.shown = false;
@@ -186,7 +186,7 @@ void follow_the_job(relay& r) {
         resize_line(r.editor, terminal_columns());
         std::string screen = hide_line(r.editor);
         screen += show_line(r.editor, r.output_column);
-        write_all(STDOUT_FILENO, screen);
+        write_all_unless_ending(STDOUT_FILENO, screen);
     }
 }
 
@@ -213,7 +213,7 @@ void take_typed_bytes(relay& r, std::string_view bytes) {
     std::string screen, notices, shown_notices;
     std::vector<std::string> entered;
     take_keys(r.editor, bytes, screen, entered, notices);
-    write_all(STDOUT_FILENO, screen);
+    write_all_unless_ending(STDOUT_FILENO, screen);
     if (!notices.empty()) {
         show_front_end_text(r.c, notices, shown_notices);
         say_on_standard_error(r, shown_notices);
@@ -274,32 +274,35 @@ void move_bytes(relay& r) {
         // The terminal is read only by a job in the foreground, which may change its modes.
         const bool may_read = r.typing && r.for_game.size() < most_waiting_for_game &&
                               (!r.editing || r.terminal.raw);
-        pollfd watched[5] = {{r.game_out, POLLIN, 0},
-                             {may_read ? STDIN_FILENO : -1, POLLIN, 0},
-                             {!r.for_game.empty() ? r.game_in : -1, POLLOUT, 0},
-                             {signal_wakeup(), POLLIN, 0},
-                             {r.game_errors, POLLIN, 0}};
+        // What the loop waits for, one slot each; -1 leaves a slot out.
+        enum slot { game_output, keyboard, game_input, signals, game_errors, slots };
+        pollfd watched[slots] = {};
+        watched[game_output] = {r.game_out, POLLIN, 0};
+        watched[keyboard] = {may_read ? STDIN_FILENO : -1, POLLIN, 0};
+        watched[game_input] = {!r.for_game.empty() ? r.game_in : -1, POLLOUT, 0};
+        watched[signals] = {signal_wakeup(), POLLIN, 0};
+        watched[game_errors] = {r.game_errors, POLLIN, 0};
         int timeout = -1;
         if (r.editing && key_pending(r.editor)) timeout = escape_wait_ms;
         if (r.editing && !r.terminal.raw && r.typing) timeout = background_look_ms;
-        const int ready = poll(watched, 5, timeout);
+        const int ready = poll(watched, slots, timeout);
         if (ready < 0 && errno != EINTR) return;
         if (ready == 0 && key_pending(r.editor)) drop_pending_key(r.editor);
         if (ready <= 0) continue;
-        if (watched[3].revents != 0) {
+        if (watched[signals].revents != 0) {
             while (read(signal_wakeup(), buffer, sizeof buffer) > 0) {
             }
         }
         // The reason lines first: they wait for what the game wrote before them.
-        if (watched[4].revents != 0 && !take_game_errors(r, buffer, sizeof buffer)) return;
-        if (watched[0].revents != 0 && !take_game_output(r, buffer, sizeof buffer)) return;
-        if (watched[1].revents != 0) {
+        if (watched[game_errors].revents != 0 && !take_game_errors(r, buffer, sizeof buffer)) return;
+        if (watched[game_output].revents != 0 && !take_game_output(r, buffer, sizeof buffer)) return;
+        if (watched[keyboard].revents != 0) {
             const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
             if (got < 0 && errno == EINTR) continue;
             // A read error ends the input as its end does.
             take_typed_bytes(r, std::string_view(buffer, got > 0 ? static_cast<std::size_t>(got) : 0));
         }
-        if (watched[2].revents != 0) {
+        if (watched[game_input].revents != 0) {
             const ssize_t written = write(r.game_in, r.for_game.data(), r.for_game.size());
             if (written > 0) {
                 r.for_game.erase(0, static_cast<std::size_t>(written));
@@ -318,7 +321,7 @@ void pass_last_errors(relay& r) {
     ssize_t got = 0;
     while (r.game_errors >= 0 && ending_signal() == 0 &&
            (got = read(r.game_errors, buffer, sizeof buffer)) > 0) {
-        write_all(STDERR_FILENO, std::string_view(buffer, static_cast<std::size_t>(got)));
+        write_all_unless_ending(STDERR_FILENO, std::string_view(buffer, static_cast<std::size_t>(got)));
     }
 }
 
@@ -341,7 +344,7 @@ int end_as_the_game_did(converters& c, int signal_number) {
     std::string shown;
     show_front_end_text(c, "marutebo: ゲームはシグナル " + signal_name + " で終わりました (the game ended by " +
                                signal_name + ")\n", shown);
-    write_all(STDERR_FILENO, shown);
+    write_all_unless_ending(STDERR_FILENO, shown);
     return 128 + signal_number;
 }
 
@@ -371,7 +374,7 @@ int relay_game(const std::string& game, converters& c) {
     move_bytes(r);
     // What was typed and never sent leaves the screen with the front end: the screen shows
     // what the game got.
-    if (r.terminal.raw) write_all(STDOUT_FILENO, hide_line(r.editor));
+    if (r.terminal.raw) write_all_unless_ending(STDOUT_FILENO, hide_line(r.editor));
     leave_raw_mode(r.terminal);
     close(r.game_out);  // a game still writing ends by SIGPIPE, as it would in any pipeline
     if (r.game_in >= 0) close(r.game_in);

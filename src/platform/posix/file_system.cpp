@@ -184,7 +184,9 @@ bool find_target(const std::string& path, save_target& target, std::string& reas
     return true;
 }
 
-bool write_all(int fd, std::string_view contents) {
+// Writes everything, going on through signals that interrupt a write: a save is never cut
+// short by one.
+bool write_all_through_signals(int fd, std::string_view contents) {
     while (!contents.empty()) {
         const ssize_t written = system_calls::write(fd, contents.data(), contents.size());
         if (written < 0 && errno == EINTR) continue;
@@ -231,7 +233,7 @@ bool keep_owner_and_mode(int fd, const save_target& target) {
 }
 
 bool write_contents(int fd, std::string_view contents, const save_target& target) {
-    return write_all(fd, contents) && keep_owner_and_mode(fd, target) &&
+    return write_all_through_signals(fd, contents) && keep_owner_and_mode(fd, target) &&
            system_calls::fsync(fd) == 0;
 }
 
