@@ -2,40 +2,12 @@
 // UTF-8 and a terminal of another set.
 #include "frontend/convert.h"
 
-#include <cerrno>
-
+#include "platform/posix/iconv_text.h"
 #include "text/game_text.h"
-#include "text/utf8.h"
 
 namespace {
 
 const iconv_t none = reinterpret_cast<iconv_t>(-1);
-
-// Converts through the C library, '?' for each character it cannot take: one whole character
-// of valid UTF-8 that the terminal's set lacks, or one undecodable byte typed in another set.
-// Gives how many bytes were used: the start of a character whose rest is still to come
-// waits, unless at_end.
-std::size_t convert_or_question_mark(iconv_t converter, std::string_view bytes, bool from_utf8,
-                                     bool at_end, std::string& out) {
-    char* in = const_cast<char*>(bytes.data());
-    std::size_t in_left = bytes.size();
-    char buffer[4096];
-    while (in_left > 0) {
-        char* to = buffer;
-        std::size_t to_left = sizeof buffer;
-        const std::size_t result = iconv(converter, &in, &in_left, &to, &to_left);
-        out.append(buffer, to);
-        if (result != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
-        if (errno == EINVAL && !at_end) break;
-        out += '?';
-        const std::size_t length =
-            from_utf8 ? decode_utf8(std::string_view(in, in_left)).length : 1;
-        const std::size_t skipped = length > 0 ? length : 1;
-        in += skipped;
-        in_left -= skipped;
-    }
-    return bytes.size() - in_left;
-}
 
 }  // namespace
 

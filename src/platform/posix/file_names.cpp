@@ -4,7 +4,6 @@
 // depends on it.
 #include "platform/posix/file_names.h"
 
-#include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 #include <cstring>
 
 #include "platform/file_system.h"
+#include "platform/posix/iconv_text.h"
 #include "platform/posix/standard_streams.h"
 #include "text/character_sets.h"
 #include "text/game_text.h"
@@ -41,50 +41,6 @@ const locale_names& user_locale() {
     return names;
 }
 
-// Text from one character set into another. With replacement, a character the target set
-// lacks becomes '?' and the conversion goes on; without, false at the first such character.
-bool convert(const std::string& to, const std::string& from, std::string_view text,
-             std::string& converted, bool replacement) {
-    if (to == from) {
-        converted = text;
-        return true;
-    }
-    converted.clear();
-    const iconv_t converter = iconv_open(to.c_str(), from.c_str());
-    if (converter == reinterpret_cast<iconv_t>(-1)) return false;
-    char* in = const_cast<char*>(text.data());
-    std::size_t in_left = text.size();
-    bool whole = true;
-    char block[256];
-    while (in_left > 0) {
-        char* out = block;
-        std::size_t out_left = sizeof block;
-        const std::size_t done = iconv(converter, &in, &in_left, &out, &out_left);
-        converted.append(block, static_cast<std::size_t>(out - block));
-        if (done != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
-        whole = false;
-        if (!replacement) break;
-        // The character the set lacks is skipped whole: a UTF-8 lead byte tells its length.
-        const auto lead = static_cast<unsigned char>(*in);
-        const std::size_t length = !is_utf8(from) ? 1
-                                   : lead >= 0xF0 ? 4
-                                   : lead >= 0xE0 ? 3
-                                   : lead >= 0xC0 ? 2
-                                                  : 1;
-        const std::size_t skipped = std::min<std::size_t>(in_left, length);
-        converted += '?';
-        in += skipped;
-        in_left -= skipped;
-    }
-    char* out = block;  // a set with shift states ends in its initial state
-    std::size_t out_left = sizeof block;
-    if (iconv(converter, nullptr, nullptr, &out, &out_left) != static_cast<std::size_t>(-1)) {
-        converted.append(block, static_cast<std::size_t>(out - block));
-    }
-    iconv_close(converter);
-    return whole;
-}
-
 }  // namespace
 
 bool system_file_name(const std::string& typed, std::string& name, std::string& reason) {
@@ -99,7 +55,7 @@ bool system_file_name(const std::string& typed, std::string& name, std::string& 
     // Even where names are CP932 already, bytes that are no CP932 text name no file.
     std::string utf8;
     if (!cp932_to_utf8(typed, utf8) ||
-        (!locale.speaks_cp932 && !convert(locale.set, "UTF-8", utf8, name, false))) {
+        (!locale.speaks_cp932 && !convert_whole(locale.set, "UTF-8", utf8, name))) {
         reason = "the name has a character that " + locale.set + " lacks, or is not CP932 text";
         return false;
     }
@@ -122,10 +78,10 @@ void report_file_problem(const std::string& typed, std::string_view reason) {
     // the other; a terminal of its own reads the locale's set.
     if (errors_go_with_output() && isatty(STDOUT_FILENO) == 0) {
         std::string reason_utf8, notices;
-        convert("UTF-8", set, reason, reason_utf8, true);
+        convert_whole("UTF-8", set, reason, reason_utf8);
         typed_text_to_cp932("marutebo: " + name + ": " + reason_utf8 + "\n", true, line, notices);
     } else {
-        convert(set, "UTF-8", name, line, true);
+        convert_whole(set, "UTF-8", name, line);
         line = "marutebo: " + line + ": ";
         line.append(reason);
         line += '\n';
