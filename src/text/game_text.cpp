@@ -90,43 +90,49 @@ bool append_cp932(std::string& cp932, char32_t character) {
 
 namespace {
 
-// One piece of typed text for the game; gives the bytes used (see typed_text_to_cp932).
-std::size_t piece_to_cp932(std::string_view utf8, bool at_end, std::string& cp932,
-                           std::string& notices) {
-    // Decoded first, so that marks can be composed. Bytes that are no UTF-8 stand as
-    // `undecodable` until they are sent as '?', without a notice: they name no character.
-    constexpr char32_t undecodable = 0x110000;
+// Bytes that are no UTF-8 stand as this until they are sent as '?', without a notice: they
+// name no character. (No character has this code: Unicode ends at U+10FFFF.)
+constexpr char32_t undecodable = 0x110000;
+
+// A piece of typed UTF-8 as characters, decoded first so that marks can be composed.
+struct decoded_piece {
     std::u32string characters;
     std::vector<std::size_t> starts;  // where each character's bytes begin
+    std::size_t end = 0;              // the bytes decoded: a character not yet whole waits
     bool has_marks = false;
-    std::size_t end = 0;
-    while (end < utf8.size()) {
-        const utf8_character next = decode_utf8(utf8.substr(end));
+};
+
+decoded_piece decode_piece(std::string_view utf8, bool at_end) {
+    decoded_piece piece;
+    while (piece.end < utf8.size()) {
+        const utf8_character next = decode_utf8(utf8.substr(piece.end));
         if (next.incomplete && !at_end) break;
-        characters += next.length == 0 ? undecodable : next.code;
-        has_marks = has_marks || (next.code >= 0x300 && combining_class(next.code) != 0);
-        starts.push_back(end);
-        end += next.length == 0 ? 1 : next.length;
+        piece.characters += next.length == 0 ? undecodable : next.code;
+        piece.has_marks = piece.has_marks || (next.code >= 0x300 && combining_class(next.code) != 0);
+        piece.starts.push_back(piece.end);
+        piece.end += next.length == 0 ? 1 : next.length;
     }
-    // What a later piece could still change waits for it: the last starter, when a mark may
-    // join it, with the marks after it, which more marks would be sorted with (up to the
-    // longest run of marks taken together).
+    return piece;
+}
+
+// How many of the characters are final: what a later piece could still change waits for it.
+// That is the last starter, when a mark may join it, with the marks after it, which more
+// marks would be sorted with (up to the longest run of marks taken together).
+std::size_t final_characters(const std::u32string& characters) {
     std::size_t marks_from = characters.size();
     while (marks_from > 0 && combining_class(characters[marks_from - 1]) != 0) --marks_from;
     const std::size_t trailing_marks = characters.size() - marks_from;
-    std::size_t waits_from = characters.size();
     if (trailing_marks >= longest_mark_run) {
-        waits_from = characters.size() - trailing_marks % longest_mark_run;
-    } else if (marks_from > 0 && (trailing_marks > 0 || may_take_a_mark(characters[marks_from - 1]))) {
-        waits_from = marks_from - 1;
-    } else if (marks_from == 0) {
-        waits_from = 0;  // marks alone, their character not come yet
+        return characters.size() - trailing_marks % longest_mark_run;
     }
-    if (!at_end && waits_from < characters.size()) {
-        characters.resize(waits_from);
-        end = starts[waits_from];
-    }
-    if (has_marks) compose_marks(characters);
+    if (marks_from == 0) return 0;  // marks alone, their character not come yet
+    if (trailing_marks > 0 || may_take_a_mark(characters[marks_from - 1])) return marks_from - 1;
+    return characters.size();
+}
+
+// The characters in CP932; '?' for what it lacks, with a notice naming each character.
+void append_characters(const std::u32string& characters, std::string& cp932,
+                       std::string& notices) {
     for (char32_t character : characters) {
         if (character == undecodable) {
             cp932 += '?';
@@ -135,7 +141,20 @@ std::size_t piece_to_cp932(std::string_view utf8, bool at_end, std::string& cp93
             notices += missing_character_notice(character, missing_character::sent_as_question_mark);
         }
     }
-    return end;
+}
+
+// One piece of typed text for the game; gives the bytes used (see typed_text_to_cp932).
+std::size_t piece_to_cp932(std::string_view utf8, bool at_end, std::string& cp932,
+                           std::string& notices) {
+    decoded_piece piece = decode_piece(utf8, at_end);
+    const std::size_t ready = at_end ? piece.characters.size() : final_characters(piece.characters);
+    if (ready < piece.characters.size()) {
+        piece.characters.resize(ready);
+        piece.end = piece.starts[ready];
+    }
+    if (piece.has_marks) compose_marks(piece.characters);
+    append_characters(piece.characters, cp932, notices);
+    return piece.end;
 }
 
 }  // namespace
