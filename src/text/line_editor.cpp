@@ -1,6 +1,23 @@
 // The line editor: keys decoded byte by byte (control keys, escape sequences, characters of
 // the host's set), edits on a line of glyphs, and the drawing of that line on a terminal whose
 // lines wrap.
+//
+// The escape sequences it reads (CSI is ESC [, SS3 is ESC O):
+//   CSI D, CSI C, SS3 D, SS3 C      Left, Right          (Ctrl-B, Ctrl-F)
+//   CSI H, CSI F, SS3 H, SS3 F      Home, End            (Ctrl-A, Ctrl-E)
+//   CSI 1 ~, CSI 7 ~, CSI 4 ~, CSI 8 ~   Home and End as other terminals send them
+//   CSI A, CSI B, SS3 A, SS3 B      Up, Down: history    (Ctrl-P, Ctrl-N)
+//   CSI 3 ~                         Delete               (Ctrl-D on a line that is not empty)
+//   CSI 200 ~ ... CSI 201 ~         a bracketed paste: inside it, only its end is a key
+// Dropped whole, as no key here: any other CSI or SS3 sequence (with its parameters and a
+// modifier, ESC O 2 P), the Linux console's F1 to F5 (ESC [ [ A to E), an X10 mouse report
+// (ESC [ M and three bytes), Alt and a key (ESC and one byte). ESC ESC is Escape, then
+// another key; an ESC that nothing follows within the host's wait is Escape. Escape itself
+// does nothing.
+// What it writes (the host turns bracketed paste on and off, CSI ? 2004 h / l):
+//   CSI n A                         up n rows (to the line's first row, or the cursor's)
+//   CR, then CSI n C                to column n of the row
+//   CSI J                           clear from the cursor to the end of the screen
 #include "text/line_editor.h"
 
 #include <string>
