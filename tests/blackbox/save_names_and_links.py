@@ -31,7 +31,7 @@ import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
 from checks import check, finish, skipped  # noqa: E402
-from locales import in_locale, make_locale  # noqa: E402
+from locales import japanese_locales, make_locale  # noqa: E402
 
 NOT_SAVED = "セーブ中\nセーブできませんでした!!\n"
 SAVED = "セーブ中\nセーブ完了\n"
@@ -59,19 +59,15 @@ def locale_cases(game, front_end, folder):
 
     locpath = os.path.join(folder, "locales")
     os.mkdir(locpath)
-    for charmap, on_disk in (("EUC-JP", "日本.sav".encode("euc-jp")),
-                             ("SHIFT_JIS", "日本.sav".encode("cp932"))):
-        name = make_locale(locpath, "ja_JP", charmap)
-        if name is None:
-            skipped(f"no ja_JP.{charmap} locale can be made here")
-            continue
+    for charmap, codec, locale_env in japanese_locales(locpath):
+        on_disk = "日本.sav".encode(codec)
         saves = os.path.join(folder, "saves")
         os.mkdir(saves)
         status, out, err = run([game], saves, "1\nJ\n8 日本.sav\n9 日本.sav\n0\n".encode("cp932"),
-                               env=in_locale(locpath, name))
+                               env=locale_env)
         check(status == 0 and os.listdir(saves.encode()) == [on_disk] and err == b""
               and "ロード完了!!" in out.decode("cp932"),
-              f"in {name} the name is written and read as {on_disk!r}: "
+              f"in ja_JP.{charmap} the name is written and read as {on_disk!r}: "
               f"{os.listdir(saves.encode())}")
         os.unlink(os.path.join(saves.encode(), on_disk))
         os.rmdir(saves)

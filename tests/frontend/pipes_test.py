@@ -17,7 +17,7 @@ import time
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
 from checks import check, finish, skipped  # noqa: E402
 from installed import changelog_version  # noqa: E402
-from locales import in_locale, make_locale  # noqa: E402
+from locales import japanese_locales  # noqa: E402
 
 UTF8 = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
 # Under strace a sanitized build's leak check cannot run (it needs ptrace itself) and fails
@@ -201,16 +201,12 @@ def main():
 
     # --help speaks the locale's character set.
     with tempfile.TemporaryDirectory() as locpath:
-        for charmap, codec in (("EUC-JP", "euc-jp"), ("SHIFT_JIS", "cp932")):
-            name = make_locale(locpath, "ja_JP", charmap)
-            if name is None:
-                skipped(f"no ja_JP.{charmap} locale can be made here")
-                continue
-            ran = run([play, "--help"], env=dict(os.environ, **in_locale(locpath, name)))
+        for charmap, codec, locale_env in japanese_locales(locpath):
+            ran = run([play, "--help"], env=dict(os.environ, **locale_env))
             check(ran.returncode == 0 and "使い方: marutebo".encode(codec) in ran.stdout,
                   f"--help is written in {charmap}")
             if charmap == "EUC-JP":
-                euc_jp_as_typed(play, dict(os.environ, **in_locale(locpath, name)))
+                euc_jp_as_typed(play, dict(os.environ, **locale_env))
 
     # The end of the typed input is the end of the game's input.
     ran = run([play], "1\n丸亀屋\n".encode())

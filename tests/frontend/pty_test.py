@@ -26,7 +26,7 @@ import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
 from checks import check, finish, skipped  # noqa: E402
-from locales import in_locale, make_locale  # noqa: E402
+from locales import japanese_locales  # noqa: E402
 
 SEVEN_EUC_JP = b"\xa1\xc1\xa1\xdd\xa1\xc2\xa1\xf1\xa1\xf2\xa2\xcc\xa1\xc0"
 SEVEN_CP932 = b"\x81\x60\x81\x7c\x81\x61\x81\x91\x81\x92\x81\xca\x81\x5f"
@@ -185,12 +185,8 @@ def main():
             save.write(HOSTILE_NAME + NUMBERS)
         with open(os.path.join(folder, "seven.sav"), "wb") as save:
             save.write(SEVEN_CP932 + NUMBERS)
-        for charmap, codec in (("EUC-JP", "euc-jp"), ("SHIFT_JIS", "cp932")):
-            locale = make_locale(locpath, "ja_JP", charmap)
-            if locale is None:
-                skipped(f"no ja_JP.{charmap} locale can be made here")
-                continue
-            env = dict(os.environ, TERM="xterm", **in_locale(locpath, locale))
+        for charmap, codec, locale_env in japanese_locales(locpath):
+            env = dict(os.environ, TERM="xterm", **locale_env)
             run = terminal(play, folder, env)
             ok = run.wait_for("ゲームを始めますか".encode(codec))
             run.type(b"1\r")
