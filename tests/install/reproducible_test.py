@@ -16,7 +16,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from checks import check, finish  # noqa: E402
+from checks import check, finish, skipped  # noqa: E402
 from installed import changelog_version  # noqa: E402
 from source_copy import clean_copy  # noqa: E402
 
@@ -29,6 +29,9 @@ def main():
     source, windows, site = (os.path.abspath(name) for name in sys.argv[1:4])
     # The zip of this version: a build folder may still hold an older version's.
     zip_name = f"marutebo-{changelog_version()}-win64.zip"
+    if not os.path.isfile(os.path.join(windows, zip_name)) or not os.path.isdir(site):
+        skipped("the zip or the site is not built here: make windows and make web-site build them")
+        return finish()
     with tempfile.TemporaryDirectory() as scratch:
         copy = os.path.join(scratch, "built-again-elsewhere")
         clean_copy(source, copy)

@@ -19,6 +19,10 @@ if (!existsSync(browserProgram)) {
   console.log(`skipped: ${browserProgram} is not installed (scripts/install-deps test installs it)`);
   process.exit(77);
 }
+if (!existsSync(join(site, 'index.html'))) {
+  console.log(`skipped: the site is not built here (${site}): make web-site builds it`);
+  process.exit(77);
+}
 let browser;
 
 before(async () => { browser = await start(site); });

@@ -4,12 +4,16 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { request } from 'node:http';
-import { readFileSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { gunzipSync } from 'node:zlib';
 import { serve } from '../../web/serve.mjs';
 
 const site = resolve(process.argv[2]);
+if (!existsSync(join(site, 'index.html'))) {
+  console.log(`skipped: the site is not built here (${site}): make web-site builds it`);
+  process.exit(77);
+}
 let server;
 let port;
 

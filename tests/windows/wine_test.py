@@ -340,6 +340,10 @@ def main():
         sys.exit(f"usage: wine_test.py {'|'.join(PARTS)} MARUTEBO_EXE CASES_DIR [ZIP]")
     part, exe = sys.argv[1], os.path.abspath(sys.argv[2])
     cases = os.path.abspath(sys.argv[3]) if len(sys.argv) > 3 else None
+    if not os.path.isfile(exe):
+        # The Windows trees are make windows's and make windows-tests's (make test builds both).
+        skipped(f"{exe} is not built here: make windows and make windows-tests build it")
+        return finish()
     if part == "package":
         package(exe, sys.argv[4] if len(sys.argv) > 4 else None)
         return finish()
