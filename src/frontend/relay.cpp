@@ -133,14 +133,14 @@ struct relay {
     terminal_state terminal{};
     line_editor editor{};
     int output_column = 0;       // where the game's output left the cursor
-    bool output_failed = false;  // the front end's standard output could not be written
+    int output_error = 0;        // why the front end's standard output could not be written
 };
 
-// The front end's standard output; a write that fails (not one a signal cut short) is
+// The front end's standard output; why a write failed (not one a signal cut short) is
 // remembered, since the front end then ends as the game does when its output fails.
 bool write_output(relay& r, std::string_view bytes) {
     if (write_all_unless_ending(STDOUT_FILENO, bytes)) return true;
-    r.output_failed = ending_signal() == 0;
+    if (ending_signal() == 0) r.output_error = errno != 0 ? errno : EIO;
     return false;
 }
 
@@ -387,9 +387,11 @@ int relay_game(const std::string& game, converters& c) {
     // Asked to end (Ctrl-C, say), the front end ends by that signal as the game did, so a
     // shell shows 130 after Ctrl-C.
     if (ending_signal() != 0) return end_by_signal(ending_signal());
-    // Output that cannot be written ends the front end as it ends the game: with 1. (The
-    // game, its output closed, may have ended by SIGPIPE meanwhile.)
-    if (r.output_failed) return 1;
+    // Output that cannot be written ends the front end as it ends the game (which, its output
+    // closed, may have ended by SIGPIPE meanwhile): by SIGPIPE when the reader of its pipe has
+    // gone, as every program in a pipeline does, and with 1 otherwise (a full disk, >&-).
+    if (r.output_error == EPIPE) return end_by_signal(SIGPIPE);
+    if (r.output_error != 0) return 1;
     if (WIFSIGNALED(status)) return end_as_the_game_did(c, WTERMSIG(status));
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }

@@ -11,5 +11,5 @@
 // is passed on, and ends the front end too once the game has ended by it and the terminal is
 // restored. A game that ends by a signal of its own (a crash) is said so in one line, and the
 // front end ends with 128 + its number. When the front end's output cannot be written, it
-// ends with 1, as the game does.
+// ends as the game does: by SIGPIPE when its reader has gone, with 1 otherwise.
 int relay_game(const std::string& game, converters& c);

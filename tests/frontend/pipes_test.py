@@ -173,6 +173,16 @@ def main():
               f"{os.path.basename(program)} started with fd {closed} closed: status "
               f"{process.returncode} in {seconds:.2f} s ({errors!r})")
 
+    # The reader of its pipe gone (marutebo | head -c 10): it ends by SIGPIPE, as the game and
+    # every program in a pipeline does, not with the 1 of output that cannot be written.
+    reader, writer = os.pipe()
+    os.close(reader)
+    ran = subprocess.run([play], input=b"1\nABC\n0\n", stdout=writer, stderr=subprocess.PIPE,
+                         env=UTF8, timeout=10)
+    os.close(writer)
+    check(ran.returncode == -signal.SIGPIPE and ran.stderr == b"",
+          f"its reader gone, it ends by SIGPIPE ({ran.returncode}, {ran.stderr!r})")
+
     # Output that nobody reads blocks the front end's writes: a signal still ends it, and the
     # game first (yes abc | marutebo | sleep 1000).
     for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
