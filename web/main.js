@@ -253,8 +253,9 @@ function consoleAndFiles(session) {
       } catch (error) {
         return { reason: error.message };
       }
-      if (contents === undefined) return { reason: 'No such file or directory' };
-      if (contents.length === 0) return { reason: 'an empty file' };
+      // Whether the file holds a save is the game's to say; that it is missing, the
+      // game's to word.
+      if (contents === undefined) return { missing: true };
       session.fetched = contents;
       return { contents };
     },

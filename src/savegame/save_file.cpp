@@ -1,9 +1,39 @@
 // Reading and writing the text of a save file.
 #include "savegame/save_file.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 
 #include "platform/file_system.h"
+
+namespace {
+
+// A file read from its start, a block at a time, each handed to take until take gives false
+// or the file ends. No more than the length the file had when it was opened is read, so a
+// file that grows meanwhile cannot keep the game reading; one cut short meanwhile ends where
+// it ends. An empty file is refused: it holds no save.
+bool read_file_blocks(const std::string& name,
+                      const std::function<bool(std::string_view block)>& take,
+                      std::string& reason) {
+    reason.clear();
+    file_to_read file;
+    if (!open_file_to_read(name, file, reason)) return false;
+    if (file.size == 0) reason = "an empty file";
+    std::uint64_t left = reason.empty() ? file.size : 0;
+    char block[4096];
+    while (left > 0) {
+        const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(left, sizeof block));
+        const std::ptrdiff_t got = read_file_part(file, block, wanted, reason);
+        if (got <= 0) break;
+        left -= static_cast<std::uint64_t>(got);
+        if (!take(std::string_view(block, static_cast<std::size_t>(got)))) break;
+    }
+    close_file_to_read(file);
+    return reason.empty();
+}
+
+}  // namespace
 
 std::string format_save_file(const save_lines& lines) {
     std::string text;

@@ -295,6 +295,25 @@ test('a save made by the Linux build is uploaded and loaded', async () => {
   await page.close();
 });
 
+test("a refused load says why in the game's own words: no such file, an empty file", async () => {
+  const folder = mkdtempSync(join(tmpdir(), 'marutebo-empty-'));
+  writeFileSync(join(folder, 'empty.sav'), '');
+  const { page, problems } = await openPage(browser);
+  await (await page.$('#upload')).uploadFile(join(folder, 'empty.sav'));
+  await page.waitForFunction(() => [...document.querySelectorAll('#save-list .name')]
+    .some((name) => name.textContent === 'empty.sav'), { timeout: 20000 });
+  const said = () => page.$eval('#notices', (notices) => notices.textContent);
+  await typeAndWait(page, ['1', 'ABC', '9', 'nosuch.sav'], 'ロードできませんでした!!');
+  await page.waitForFunction(() => document.querySelector('#notices').textContent.includes('nosuch.sav'));
+  assert.match(await said(), /marutebo: nosuch\.sav: No such file or directory/);
+  await typeLines(page, ['9', 'empty.sav']);
+  await page.waitForFunction(() => document.querySelector('#notices').textContent.includes('empty.sav:'));
+  assert.match(await said(), /marutebo: empty\.sav: an empty file/);
+  rmSync(folder, { recursive: true });
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 // Chromium takes an origin's quota when its storage is first opened in a run of the browser,
 // so the old save is made in one run and the quota lowered before the next opens it.
 test('a save refused by a full storage leaves the old file as it was', chromiumOnly("the storage's quota (Storage.overrideQuotaForOrigin)"), async () => {

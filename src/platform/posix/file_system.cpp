@@ -176,7 +176,7 @@ bool find_target(const std::string& path, save_target& target, std::string& reas
         return !found.through_link || refused(reason, "a link to a file that does not exist");
     }
     // Devices, FIFOs and folders are never opened: opening some of them does things.
-    if (!S_ISREG(found.status.st_mode)) return refused(reason, "not a plain file");
+    if (!S_ISREG(found.status.st_mode)) return refused(reason, not_a_plain_file);
     descriptor writable;
     if (!open_found_file(found, O_WRONLY | O_NOCTTY | O_NONBLOCK, writable, reason)) return false;
     target.replaced = found.status;
@@ -351,9 +351,7 @@ bool replace_file_whole(const std::string& typed_name, std::string_view contents
     return replaced;
 }
 
-bool read_file_blocks(const std::string& typed_name,
-                      const std::function<bool(std::string_view block)>& take,
-                      std::string& reason) {
+bool open_file_to_read(const std::string& typed_name, file_to_read& file, std::string& reason) {
     reason.clear();
     std::string path;
     if (!system_file_name(typed_name, path, reason)) return false;
@@ -362,30 +360,33 @@ bool read_file_blocks(const std::string& typed_name,
     if (found.file.fd < 0) return refused(reason, ENOENT);
     // Devices, FIFOs and folders are refused before they are opened: opening some of them
     // does things (a FIFO's writer goes on, a serial line is dialled).
-    if (!S_ISREG(found.status.st_mode)) return refused(reason, "not a plain file");
+    if (!S_ISREG(found.status.st_mode)) return refused(reason, not_a_plain_file);
     descriptor opened;
     if (!open_found_file(found, O_RDONLY | O_NONBLOCK | O_NOCTTY, opened, reason)) return false;
-    const int fd = opened.fd;
-    // A plain file says how long it is; a file of the process table says 0 and is refused
-    // with the devices, FIFOs and folders. No more than that length is read.
+    // A plain file says how long it is; a file of the process table says 0, and reads as
+    // empty whatever it would give.
     struct stat status {};
-    if (::fstat(fd, &status) != 0) {
-        failed(reason);
-    } else if (!S_ISREG(status.st_mode)) {
-        reason = "not a plain file";
-    } else if (status.st_size == 0) {
-        reason = "an empty file";
+    if (::fstat(opened.fd, &status) != 0) return failed(reason);
+    if (!S_ISREG(status.st_mode)) return refused(reason, not_a_plain_file);
+    file.size = static_cast<std::uint64_t>(status.st_size);
+    file.handle = opened.fd;
+    opened.fd = -1;  // the file's own now, until close_file_to_read
+    return true;
+}
+
+std::ptrdiff_t read_file_part(file_to_read& file, char* bytes, std::size_t size,
+                              std::string& reason) {
+    for (;;) {
+        const ssize_t got = ::read(static_cast<int>(file.handle), bytes, size);
+        if (got >= 0) return got;
+        if (errno != EINTR) {
+            failed(reason);
+            return -1;
+        }
     }
-    off_t left = reason.empty() ? status.st_size : 0;
-    char block[4096];
-    while (left > 0) {
-        const auto wanted = static_cast<std::size_t>(std::min<off_t>(left, sizeof block));
-        const ssize_t got = ::read(fd, block, wanted);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) failed(reason);
-        if (got <= 0) break;  // a file cut short while read ends where it ends
-        left -= got;
-        if (!take(std::string_view(block, static_cast<std::size_t>(got)))) break;
-    }
-    return reason.empty();
+}
+
+void close_file_to_read(file_to_read& file) {
+    if (file.handle >= 0) system_calls::close(static_cast<int>(file.handle));
+    file.handle = -1;
 }

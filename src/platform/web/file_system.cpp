@@ -5,6 +5,9 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -22,10 +25,11 @@ EM_ASYNC_JS(int, store_on_page, (const char* name, std::size_t name_size, const 
     return -1;
 });
 
-// The file's length, or -1 with the reason.
+// The file's length; -1 with the page's reason, or -2 when there is no such file.
 EM_ASYNC_JS(int, fetch_from_page, (const char* name, std::size_t name_size, char* reason), {
     const fetched = await Module.marutebo.fetchFile(HEAPU8.slice(name, name + name_size));
     if (fetched.contents) return fetched.contents.length;
+    if (fetched.missing) return -2;
     stringToUTF8(fetched.reason, reason, 256);
     return -1;
 });
@@ -40,6 +44,10 @@ EM_JS(void, report_on_page, (const char* name, std::size_t name_size, const char
                                       UTF8ToString(reason, reason_size));
 });
 
+// The page hands a file over whole; it is read from here. One file is open at a time.
+std::string fetched;
+std::size_t fetched_read = 0;
+
 }  // namespace
 
 bool replace_file_whole(const std::string& name, std::string_view contents, std::string& reason) {
@@ -52,19 +60,35 @@ bool replace_file_whole(const std::string& name, std::string_view contents, std:
     return false;
 }
 
-bool read_file_blocks(const std::string& name,
-                      const std::function<bool(std::string_view block)>& take,
-                      std::string& reason) {
+bool open_file_to_read(const std::string& name, file_to_read& file, std::string& reason) {
     char page_reason[reason_capacity] = "";
     const int length = fetch_from_page(name.data(), name.size(), page_reason);
+    if (length == -2) {
+        reason = std::strerror(ENOENT);
+        return false;
+    }
     if (length < 0) {
         reason = page_reason;
         return false;
     }
-    std::string contents(static_cast<std::size_t>(length), '\0');
-    take_fetched_from_page(contents.data());
-    take(contents);
+    fetched.assign(static_cast<std::size_t>(length), '\0');
+    if (length > 0) take_fetched_from_page(fetched.data());
+    fetched_read = 0;
+    file.handle = 0;
+    file.size = fetched.size();
     return true;
+}
+
+std::ptrdiff_t read_file_part(file_to_read&, char* bytes, std::size_t size, std::string&) {
+    const std::size_t part = std::min(size, fetched.size() - fetched_read);
+    std::memcpy(bytes, fetched.data() + fetched_read, part);
+    fetched_read += part;
+    return static_cast<std::ptrdiff_t>(part);
+}
+
+void close_file_to_read(file_to_read& file) {
+    fetched.clear();
+    file.handle = -1;
 }
 
 void report_file_problem(const std::string& name, std::string_view reason) {

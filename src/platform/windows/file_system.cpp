@@ -100,7 +100,7 @@ bool is_plain_disk_file(DWORD attributes) {
 // or those of any new file.
 bool may_replace(const std::wstring& target, DWORD& attributes, std::string& reason) {
     attributes = FILE_ATTRIBUTE_ARCHIVE;
-    if (names_a_device(target)) return refused(reason, "not a plain file");
+    if (names_a_device(target)) return refused(reason, not_a_plain_file);
     const HANDLE existing = system_calls::CreateFileW(
         target.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
         FILE_FLAG_BACKUP_SEMANTICS);
@@ -109,7 +109,7 @@ bool may_replace(const std::wstring& target, DWORD& attributes, std::string& rea
     }
     attributes = disk_file_attributes(existing);
     system_calls::CloseHandle(existing);
-    if (!is_plain_disk_file(attributes)) return refused(reason, "not a plain file");
+    if (!is_plain_disk_file(attributes)) return refused(reason, not_a_plain_file);
     return (attributes & FILE_ATTRIBUTE_READONLY) == 0 || refused(reason, "a read-only file");
 }
 
@@ -173,40 +173,44 @@ bool replace_file_whole(const std::string& name, std::string_view contents, std:
     return replaced;
 }
 
-bool read_file_blocks(const std::string& name,
-                      const std::function<bool(std::string_view block)>& take,
-                      std::string& reason) {
+bool open_file_to_read(const std::string& name, file_to_read& file, std::string& reason) {
     reason.clear();
     std::wstring wide;
     if (!to_wide_path(name, wide)) return refused(reason, "the name is not CP932 text");
-    if (names_a_device(wide)) return refused(reason, "not a plain file");
+    if (names_a_device(wide)) return refused(reason, not_a_plain_file);
     // Read only, and never waiting: a folder, a device or a pipe is refused at once.
-    const HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return failed(reason);
+    const HANDLE opened = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) return failed(reason);
     LARGE_INTEGER size{};
-    if (!is_plain_disk_file(disk_file_attributes(file))) {
-        reason = "not a plain file";
-    } else if (!GetFileSizeEx(file, &size)) {
+    if (!is_plain_disk_file(disk_file_attributes(opened))) {
+        refused(reason, not_a_plain_file);
+    } else if (!GetFileSizeEx(opened, &size)) {
         failed(reason);
-    } else if (size.QuadPart == 0) {
-        reason = "an empty file";
     }
-    LONGLONG left = reason.empty() ? size.QuadPart : 0;
-    char block[4096];
-    while (left > 0) {
-        DWORD got = 0;
-        const DWORD wanted = static_cast<DWORD>(std::min<LONGLONG>(left, sizeof block));
-        if (!ReadFile(file, block, wanted, &got, nullptr)) {
-            failed(reason);
-            break;
-        }
-        if (got == 0) break;  // a file cut short while read ends where it ends
-        left -= got;
-        if (!take(std::string_view(block, got))) break;
+    if (!reason.empty()) {
+        CloseHandle(opened);
+        return false;
     }
-    CloseHandle(file);
-    return reason.empty();
+    file.handle = reinterpret_cast<std::intptr_t>(opened);
+    file.size = static_cast<std::uint64_t>(size.QuadPart);
+    return true;
+}
+
+std::ptrdiff_t read_file_part(file_to_read& file, char* bytes, std::size_t size,
+                              std::string& reason) {
+    DWORD got = 0;
+    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(size, 1 << 20));
+    if (!ReadFile(reinterpret_cast<HANDLE>(file.handle), bytes, wanted, &got, nullptr)) {
+        failed(reason);
+        return -1;
+    }
+    return static_cast<std::ptrdiff_t>(got);
+}
+
+void close_file_to_read(file_to_read& file) {
+    if (file.handle != -1) CloseHandle(reinterpret_cast<HANDLE>(file.handle));
+    file.handle = -1;
 }
 
 void report_file_problem(const std::string& name, std::string_view reason) {
