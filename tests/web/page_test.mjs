@@ -678,6 +678,9 @@ test('installable, and after the first visit the page loads, plays and saves wit
   await typeAndWait(page, ['1', 'ABC', '8', 'offline.sav'], 'セーブ完了');
   assert.match(await page.$eval('#save-list', (list) => list.textContent), /offline\.sav/);
   assert.deepEqual(problems, []);
+  // The licences, as the page links them (licenses/), are kept too.
+  await Promise.all([page.waitForNavigation(), page.click('a[href="licenses/"]')]);
+  assert.match(await page.$eval('body', (body) => body.textContent), /xterm/);
   await own.close();
 });
 
