@@ -1,20 +1,18 @@
 // The command players type: the game on any terminal. The game speaks CP932 only; this small
 // filter runs it with pipes on both sides, converts between CP932 and the terminal's character
 // set, edits the typed line itself on a terminal, then ends the way the game ended.
-#include <langinfo.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
-#include <clocale>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "frontend/convert.h"
 #include "frontend/relay.h"
+#include "platform/posix/environment_locale.h"
 #include "platform/posix/standard_streams.h"
-#include "text/character_sets.h"
 
 namespace {
 
@@ -54,31 +52,18 @@ std::string find_game() {
     return beside == self ? installed : beside;  // never the front end itself
 }
 
-// The name of the locale a category takes from the environment, as setlocale looks for it.
-std::string locale_named_for(const char* category) {
-    for (const char* variable : {"LC_ALL", category, "LANG"}) {
-        const char* value = std::getenv(variable);
-        if (value != nullptr && *value != '\0') return value;
-    }
-    return "C";
-}
-
-// The terminal's character set, by the text rules: plain ASCII (the C locale, LANG unset) is
-// UTF-8, and its characters are then read and measured as UTF-8. It is LC_CTYPE's alone:
-// another category naming a locale that is not installed (which fails setlocale(LC_ALL) as a
-// whole) changes nothing. When LC_CTYPE's own locale is missing, UTF-8 is taken, and said.
+// The terminal's character set, by the locale rule both programs keep (LC_CTYPE's alone; a
+// missing locale is unset; plain ASCII is UTF-8), made this process's own: the line editor
+// reads and measures the terminal's characters by it. When LC_CTYPE's own locale is missing,
+// UTF-8 is taken, and said.
 std::string terminal_set(std::string& said) {
-    if (std::setlocale(LC_ALL, "") == nullptr) {
-        if (std::setlocale(LC_CTYPE, "") == nullptr) {
-            said = "marutebo: ロケール " + locale_named_for("LC_CTYPE") +
-                   " がないため UTF-8 とみなします (locale not installed; taking UTF-8)\n";
-        }
-        std::setlocale(LC_MESSAGES, "");
+    const environment_locale& environment = the_environment_locale();
+    uselocale(environment.locale);
+    if (!environment.missing_ctype.empty()) {
+        said = "marutebo: ロケール " + environment.missing_ctype +
+               " がないため UTF-8 とみなします (locale not installed; taking UTF-8)\n";
     }
-    const std::string codeset = nl_langinfo(CODESET);
-    const std::string set = usable_character_set(codeset);
-    if (set != codeset && is_utf8(set)) std::setlocale(LC_CTYPE, "C.UTF-8");
-    return set;
+    return environment.set;
 }
 
 // Text of the front end's own, UTF-8 in the source, written in the terminal's set.

@@ -4,7 +4,6 @@
 // depends on it.
 #include "platform/posix/file_names.h"
 
-#include <langinfo.h>
 #include <locale.h>
 #include <unistd.h>
 
@@ -13,35 +12,12 @@
 #include <cstring>
 
 #include "platform/file_system.h"
+#include "platform/posix/environment_locale.h"
 #include "platform/posix/iconv_text.h"
 #include "platform/posix/standard_streams.h"
 #include "text/character_sets.h"
 #include "text/game_text.h"
 
-namespace {
-
-struct locale_names {
-    locale_t locale;      // the environment's character set and message language
-    std::string set;      // the character set as iconv names it
-    bool speaks_cp932;    // names go to the system as typed
-};
-
-// The character set is LC_CTYPE's alone, as `locale charmap` has it, whatever the other
-// categories name; the messages' language is LC_MESSAGES's where that locale is installed.
-// A locale that is named but not installed counts as unset, as setlocale would have it.
-const locale_names& user_locale() {
-    static const locale_names names = [] {
-        locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
-        if (locale == static_cast<locale_t>(0)) locale = newlocale(LC_CTYPE_MASK, "C", locale);
-        const locale_t with_messages = newlocale(LC_MESSAGES_MASK, "", locale);
-        if (with_messages != static_cast<locale_t>(0)) locale = with_messages;
-        const std::string set = usable_character_set(nl_langinfo_l(CODESET, locale));
-        return locale_names{locale, set, is_cp932(set)};
-    }();
-    return names;
-}
-
-}  // namespace
 
 bool system_file_name(const std::string& typed, std::string& name, std::string& reason) {
     // ASCII is the same in every set a locale may have: most names need no converter.
@@ -51,27 +27,28 @@ bool system_file_name(const std::string& typed, std::string& name, std::string& 
         name = typed;
         return true;
     }
-    const locale_names& locale = user_locale();
+    const environment_locale& locale = the_environment_locale();
+    const bool speaks_cp932 = is_cp932(locale.set);
     // Even where names are CP932 already, bytes that are no CP932 text name no file.
     std::string utf8;
     if (!cp932_to_utf8(typed, utf8) ||
-        (!locale.speaks_cp932 && !convert_whole(locale.set, "UTF-8", utf8, name))) {
+        (!speaks_cp932 && !convert_whole(locale.set, "UTF-8", utf8, name))) {
         reason = "the name has a character that " + locale.set + " lacks, or is not CP932 text";
         return false;
     }
-    if (locale.speaks_cp932) name = typed;
+    if (speaks_cp932) name = typed;
     return true;
 }
 
 std::string system_reason(int error_number) {
-    return strerror_l(error_number, user_locale().locale);
+    return strerror_l(error_number, the_environment_locale().locale);
 }
 
 void report_file_problem(const std::string& typed, std::string_view reason) {
     // Bytes that are no character, and control bytes, which would act on the terminal rather
     // than show, show as '?'.
     const std::string name = cp932_name_for_message(typed);
-    const std::string& set = user_locale().set;
+    const std::string& set = the_environment_locale().set;
     std::string line;
     // Into the pipe or file the game's output goes to (the terminal front end's one pipe, or
     // 2>&1), the line is CP932 like the game's lines around it, since whoever reads one reads
