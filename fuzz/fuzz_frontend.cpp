@@ -38,16 +38,16 @@ struct results {
 
 results convert_in_pieces(converters& c, std::string_view bytes,
                           const std::vector<std::size_t>& pieces) {
-    c.game_pending.clear();
     c.typed_pending.clear();
+    text_session session;
     results r;
     std::size_t at = 0;
     for (std::size_t piece : pieces) {
-        show_game_bytes(c, bytes.substr(at, piece), false, r.shown);
+        show_game_bytes(c, session, bytes.substr(at, piece), false, r.shown);
         send_typed_bytes(c, bytes.substr(at, piece), false, r.sent, r.notices);
         at += piece;
     }
-    show_game_bytes(c, {}, true, r.shown);
+    show_game_bytes(c, session, {}, true, r.shown);
     send_typed_bytes(c, {}, true, r.sent, r.notices);
     return r;
 }

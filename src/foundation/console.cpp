@@ -3,6 +3,7 @@
 #include "foundation/console.h"
 
 #include "foundation/field_arithmetic.h"
+#include "text/game_text.h"
 
 #include <cstdint>
 #include <string>
@@ -12,8 +13,7 @@ namespace {
 constexpr int end_of_input = std::char_traits<char>::eof();
 
 bool is_white_space(int byte) {
-    return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\v' || byte == '\f' ||
-           byte == '\r';
+    return byte >= 0 && byte <= 0xFF && ends_a_word(static_cast<unsigned char>(byte));
 }
 
 bool is_digit(int byte) { return byte >= '0' && byte <= '9'; }

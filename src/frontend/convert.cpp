@@ -36,19 +36,14 @@ void close_converters(converters& c) {
     }
 }
 
-void show_game_bytes(converters& c, std::string_view bytes, bool at_end, std::string& shown) {
-    std::string_view waiting = bytes;
-    std::string joined;
-    if (!c.game_pending.empty()) {
-        joined = std::move(c.game_pending) + std::string(bytes);
-        waiting = joined;
-    }
+void show_game_bytes(const converters& c, text_session& session, std::string_view bytes,
+                     bool at_end, std::string& shown) {
     if (c.utf8_to_terminal == none) {
-        c.game_pending = waiting.substr(show_cp932(waiting, at_end, shown));
+        show_game_bytes(session, bytes, at_end, shown);
         return;
     }
     std::string utf8;
-    c.game_pending = waiting.substr(show_cp932(waiting, at_end, utf8));
+    show_game_bytes(session, bytes, at_end, utf8);
     show_front_end_text(c, utf8, shown);
 }
 

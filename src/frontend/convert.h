@@ -9,10 +9,11 @@
 #include <string>
 #include <string_view>
 
+#include "text/text_session.h"
+
 struct converters {
     iconv_t utf8_to_terminal;   // none when the terminal speaks UTF-8
     iconv_t terminal_to_utf8;   // none when the terminal speaks UTF-8
-    std::string game_pending;   // a lead byte whose second byte has not arrived
     std::string typed_pending;  // the first bytes of a typed character not yet complete
     std::string utf8_pending;   // typed UTF-8 that waits: a character not yet whole, or one
                                 // that a combining mark may still join
@@ -23,16 +24,17 @@ struct converters {
 bool open_converters(const char* terminal_set, converters& c);
 void close_converters(converters& c);
 
-// The game's CP932 for the terminal, shown by the text rules (U+FFFD for a byte that begins
-// no character, caret notation for control bytes other than LF and TAB); what the terminal's
-// set lacks shows as '?'. With at_end, a lead byte left waiting is shown too.
-void show_game_bytes(converters& c, std::string_view bytes, bool at_end, std::string& shown);
+// The game's CP932 for the terminal, shown by the session's rules (U+FFFD for a byte that
+// begins no character, caret notation for control bytes other than LF and TAB); what the
+// terminal's set lacks shows as '?'. With at_end, a lead byte left waiting is shown too.
+void show_game_bytes(const converters& c, text_session& session, std::string_view bytes,
+                     bool at_end, std::string& shown);
 
 // Text of the front end's own (UTF-8) for the terminal: as it is, or in the terminal's set,
 // with '?' for what that set lacks.
 void show_front_end_text(const converters& c, std::string_view utf8, std::string& out);
 
-// What the player typed, for the game in CP932, by the text rules: combining marks composed,
+// What the player typed on a terminal the front end does not edit on, for the game in CP932, by the text rules: combining marks composed,
 // '?' for undecodable bytes and for characters that CP932 lacks, and for each of the latter
 // one line naming it added to notices.
 void send_typed_bytes(converters& c, std::string_view bytes, bool at_end, std::string& sent,

@@ -23,7 +23,7 @@
 #include "frontend/locale_characters.h"
 #include "frontend/terminal.h"
 #include "platform/posix/standard_streams.h"
-#include "text/line_editor.h"
+#include "text/text_session.h"
 
 extern char** environ;
 
@@ -33,9 +33,7 @@ namespace {
 // small however much input waits.
 constexpr std::size_t most_waiting_for_game = 1 << 16;
 
-// How long the rest of an escape sequence may take before Escape counts as pressed alone,
-// and how often a job in the background looks whether it is in the foreground again.
-constexpr int escape_wait_ms = 50;
+// How often a job in the background looks whether it is in the foreground again.
 constexpr int background_look_ms = 100;
 
 // Writes everything, unless a signal that ends the front end comes meanwhile: a blocked
@@ -131,7 +129,8 @@ struct relay {
     std::string for_game{};      // converted, waiting for the game to take it
     bool editing = false;        // standard input is a terminal: the front end edits lines
     terminal_state terminal{};
-    line_editor editor{};
+    text_session session{};      // the game's bytes shown and the line typed, by the text rules
+    line_editor& editor = session.editor;
     int output_column = 0;       // where the game's output left the cursor
     int output_error = 0;        // why the front end's standard output could not be written
 };
@@ -193,7 +192,7 @@ void follow_the_job(relay& r) {
 // The game's bytes, converted; on a terminal the line being typed is moved below them.
 bool show_game_output(relay& r, std::string_view bytes, bool ended) {
     std::string shown;
-    show_game_bytes(r.c, bytes, ended, shown);
+    show_game_bytes(r.c, r.session, bytes, ended, shown);
     if (!r.editing) return write_output(r, shown);
     r.output_column = column_after(r.editor.set, r.output_column, shown, r.editor.columns);
     if (!r.terminal.raw) return write_output(r, shown);
@@ -211,16 +210,15 @@ void take_typed_bytes(relay& r, std::string_view bytes) {
         return;
     }
     std::string screen, notices, shown_notices;
-    std::vector<std::string> entered;
-    take_keys(r.editor, bytes, screen, entered, notices);
+    std::vector<std::string> lines;
+    take_keys(r.session, bytes, screen, lines, notices);
     write_all_unless_ending(STDOUT_FILENO, screen);
     if (!notices.empty()) {
         show_front_end_text(r.c, notices, shown_notices);
         say_on_standard_error(r, shown_notices);
     }
-    for (std::string& line : entered) {
-        line += '\n';
-        send_to_game(r, line, false);
+    for (const std::string& line : lines) {
+        r.for_game += line;
         r.output_column = 0;
     }
     r.typing = !at_end && !r.editor.input_ended;

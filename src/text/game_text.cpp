@@ -171,6 +171,16 @@ std::size_t typed_text_to_cp932(std::string_view utf8, bool at_end, std::string&
     return used + piece_to_cp932(utf8.substr(used), at_end, cp932, notices);
 }
 
+bool name_as_one_word(std::string_view utf8, std::string& cp932) {
+    std::string notices;
+    cp932.clear();
+    typed_text_to_cp932(utf8, true, cp932, notices);
+    for (char& byte : cp932) {
+        if (ends_a_word(static_cast<unsigned char>(byte))) byte = '_';
+    }
+    return notices.empty();
+}
+
 std::string missing_character_notice(char32_t character, missing_character what) {
     std::string number = "U+";
     int shift = 12;  // four digits at least, as U+00E9 and U+1F600 are written

@@ -26,6 +26,18 @@ std::string cp932_name_for_message(std::string_view bytes);
 std::size_t typed_text_to_cp932(std::string_view utf8, bool at_end, std::string& cp932,
                                  std::string& notices);
 
+// The bytes that end a word the game reads (a store name, a file name): ASCII blanks and line
+// ends. No CP932 pair holds one, so bytes can be looked at one by one.
+constexpr bool ends_a_word(unsigned char byte) {
+    return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\v' || byte == '\f' ||
+           byte == '\r';
+}
+
+// A name given whole (an uploaded file's), in CP932 as the game will read it back as one
+// word: marks composed, each byte that would end the word made '_' (a full-width space, which
+// ends none, stays). False when CP932 lacks a character of it.
+bool name_as_one_word(std::string_view utf8, std::string& cp932);
+
 // The character's CP932 bytes appended; false, with nothing added, when CP932 lacks it.
 bool append_cp932(std::string& cp932, char32_t character);
 

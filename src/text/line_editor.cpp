@@ -28,16 +28,24 @@
 
 namespace {
 
-// Longer than any line a player types: a paste beyond it is cut, and the screen shows the cut.
+// Longer than any line a player types, counted in the bytes the game gets (a store name may
+// be as long): a paste beyond it is cut, and the screen shows the cut.
 constexpr std::size_t longest_line = 65536;
 constexpr std::size_t most_history = 200;
 constexpr std::size_t longest_escape_sequence = 32;
 
 constexpr char escape = 0x1B;
 
+// A glyph's bytes as the game gets them: one for ASCII and half-width katakana, two for the
+// rest of CP932 (the '?' a missing character is sent as is one).
+std::size_t game_bytes(const glyph& g) {
+    const std::uint16_t code = cp932_code_of(g.code);
+    return code != no_cp932_code && code > 0xFF ? 2 : 1;
+}
+
 std::size_t byte_count(const glyph_line& line) {
     std::size_t count = 0;
-    for (const glyph& g : line) count += g.bytes.size();
+    for (const glyph& g : line) count += game_bytes(g);
     return count;
 }
 
@@ -50,14 +58,14 @@ void set_line(line_editor& e, glyph_line line) {
 }
 
 void insert_glyph(line_editor& e, glyph g) {
-    if (e.line_bytes + g.bytes.size() > longest_line) return;
-    e.line_bytes += g.bytes.size();
+    if (e.line_bytes + game_bytes(g) > longest_line) return;
+    e.line_bytes += game_bytes(g);
     e.line.insert(e.line.begin() + static_cast<std::ptrdiff_t>(e.cursor), std::move(g));
     ++e.cursor;
 }
 
 void erase_glyphs(line_editor& e, std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to; ++i) e.line_bytes -= e.line[i].bytes.size();
+    for (std::size_t i = from; i < to; ++i) e.line_bytes -= game_bytes(e.line[i]);
     e.line.erase(e.line.begin() + static_cast<std::ptrdiff_t>(from),
                  e.line.begin() + static_cast<std::ptrdiff_t>(to));
     e.cursor = from;
@@ -86,8 +94,8 @@ void insert_character(line_editor& e, char32_t character, std::string& notices) 
         glyph& before = e.line[e.cursor - 1];
         const char32_t joined = compose(before.code, character);
         if (joined != 0 && cp932_code_of(joined) != no_cp932_code && make_glyph(e, joined, g)) {
-            e.line_bytes += g.bytes.size();
-            e.line_bytes -= before.bytes.size();
+            e.line_bytes += game_bytes(g);
+            e.line_bytes -= game_bytes(before);
             before = std::move(g);
             return;
         }

@@ -34,7 +34,7 @@ using glyph_line = std::vector<glyph>;
 struct line_editor {
     character_set set{};               // the host's, given before the first key
     glyph_line line;                   // what Enter will send
-    std::size_t line_bytes = 0;        // its length in bytes, kept as it changes
+    std::size_t line_bytes = 0;        // its length in the game's bytes, kept as it changes
     std::size_t cursor = 0;            // the glyph the cursor stands on (line.size(): at the end)
     std::vector<glyph_line> history;   // the lines sent in this game, oldest first
     std::size_t history_at = 0;        // the line of history shown (history.size(): the draft)

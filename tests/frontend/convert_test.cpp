@@ -10,6 +10,7 @@ namespace {
 
 struct open_set {
     converters c{};
+    text_session session{};
     explicit open_set(const char* set) { EXPECT_TRUE(open_converters(set, c)) << set; }
     ~open_set() { close_converters(c); }
 };
@@ -17,7 +18,7 @@ struct open_set {
 std::string shown_in(const char* set, const std::string& game_bytes) {
     open_set terminal(set);
     std::string shown;
-    show_game_bytes(terminal.c, game_bytes, true, shown);
+    show_game_bytes(terminal.c, terminal.session, game_bytes, true, shown);
     return shown;
 }
 
@@ -39,9 +40,9 @@ TEST(show_game_bytes, decodes_cp932_and_makes_every_control_byte_visible) {
 TEST(show_game_bytes, a_character_split_across_reads_comes_out_whole) {
     open_set terminal("UTF-8");
     std::string shown;
-    show_game_bytes(terminal.c, "A\x8a", false, shown);
+    show_game_bytes(terminal.c, terminal.session, "A\x8a", false, shown);
     EXPECT_EQ(shown, "A");
-    show_game_bytes(terminal.c, "\xdb\n", false, shown);
+    show_game_bytes(terminal.c, terminal.session, "\xdb\n", false, shown);
     EXPECT_EQ(shown, "A丸\n");
 }
 

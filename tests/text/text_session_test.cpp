@@ -1,0 +1,100 @@
+// The session both hosts keep: typed lines reach the game as CP932, a native field keeps what
+// the editor would let in, and an uploaded name is one word as the game reads it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "text/game_text.h"
+#include "text/text_session.h"
+#include "text/utf8_characters.h"
+
+namespace {
+
+text_session utf8_session() {
+    text_session session;
+    session.editor.set = utf8_characters();
+    return session;
+}
+
+TEST(text_session, typed_lines_reach_the_game_as_cp932_with_their_line_end) {
+    text_session session = utf8_session();
+    std::string screen, notices;
+    std::vector<std::string> lines;
+    take_keys(session, "丸亀屋\r1\r", screen, lines, notices);
+    EXPECT_EQ(lines, (std::vector<std::string>{"\x8a\xdb\x8b\x54\x89\xae\n", "1\n"}));
+    EXPECT_EQ(notices, "");
+}
+
+TEST(text_session, the_game_s_character_split_between_pieces_is_shown_whole) {
+    text_session session = utf8_session();
+    std::string shown;
+    show_game_bytes(session, "A\x8a", false, shown);
+    show_game_bytes(session, "\xdb\n", false, shown);
+    EXPECT_EQ(shown, "A丸\n");
+    start_new_game(session, 80);  // a new game forgets a lead byte left waiting
+    show_game_bytes(session, "\x8a", false, shown);
+    start_new_game(session, 80);
+    show_game_bytes(session, "B", true, shown);
+    EXPECT_EQ(shown, "A丸\nB");
+}
+
+// A line holds as many bytes as the game takes for a store name (65,536), counted as the game
+// gets them: 店 is two bytes there, three in UTF-8.
+TEST(text_session, the_line_limit_counts_the_bytes_the_game_gets) {
+    text_session session = utf8_session();
+    std::string screen, notices;
+    std::vector<std::string> lines;
+    take_keys(session, "\x1b[200~" + std::string(65534, 'a') + "店店\x1b[201~\r", screen, lines,
+              notices);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], std::string(65534, 'a') + "\x93\x58\n");
+}
+
+TEST(typed_field_text, keeps_what_the_editor_lets_in) {
+    const struct {
+        std::string typed, kept;
+        bool noticed;
+    } cases[] = {
+        {"丸亀屋", "丸亀屋", false},
+        {"か\u3099きく", "がきく", false},       // a mark composed, as an input method may send it
+        {"a\x1b[Db\tc\x7f", "a[Dbc", false},      // controls are text here, never keys
+        {"店😀名", "店名", true},                  // not in CP932: left out, and said
+        {"～㈱①髙Ⅲ￥\\~", "～㈱①髙Ⅲ￥\\~", false},
+    };
+    for (const auto& c : cases) {
+        std::string notices;
+        EXPECT_EQ(typed_field_text(c.typed, notices), c.kept) << c.typed;
+        EXPECT_EQ(!notices.empty(), c.noticed) << c.typed;
+    }
+}
+
+TEST(enter_field_line, sends_the_field_s_line_as_a_typed_line) {
+    text_session session = utf8_session();
+    std::string screen, notices;
+    std::vector<std::string> lines;
+    enter_field_line(session, "丸亀\x1b[A屋", screen, lines, notices);
+    EXPECT_EQ(lines, std::vector<std::string>{"\x8a\xdb\x8b\x54[A\x89\xae\n"});
+    EXPECT_EQ(session.editor.history.size(), 1u);  // Up recalls it in the terminal too
+}
+
+TEST(name_as_one_word, makes_each_byte_that_ends_a_word_an_underscore) {
+    const struct {
+        std::string name;
+        std::string cp932;  // empty: refused
+    } cases[] = {
+        {"my save.sav", "my_save.sav"},
+        {"a\tb\nc\rd\ve\ff", "a_b_c_d_e_f"},
+        {"丸\u3000亀.sav", "\x8a\xdb\x81\x40\x8b\x54.sav"},  // the full-width space stays
+        {"セーブ😀.sav", ""},
+    };
+    for (const auto& c : cases) {
+        std::string cp932;
+        EXPECT_EQ(name_as_one_word(c.name, cp932), !c.cp932.empty()) << c.name;
+        if (!c.cp932.empty()) {
+            EXPECT_EQ(cp932, c.cp932) << c.name;
+        }
+    }
+}
+
+}  // namespace
