@@ -95,8 +95,9 @@ export async function closeAll() {
 // go to the server, past the site's service worker, unless serviceWorker is asked for: each
 // test gets the files as the server gives them then, not as an earlier test left them cached;
 // the worker's own test opens a browser of its own.
-export async function openPage(context, clock = frozenClock, { serviceWorker = false } = {}) {
+export async function openPage(context, clock = frozenClock, { serviceWorker = false, viewport = null } = {}) {
   const page = await context.browser.newPage();
+  if (viewport) await page.setViewport(viewport);
   if (!inFirefox) await page.setBypassServiceWorker(!serviceWorker);
   const problems = [];
   const origin = new URL(context.address).origin;
@@ -124,17 +125,18 @@ export async function openPage(context, clock = frozenClock, { serviceWorker = f
   return { page, problems };
 }
 
-// The game has asked its first question and the terminal has the keyboard, as a player
-// sees the page before typing.
+// The game has asked its first question and the terminal (or, on a phone, the answer field)
+// has the keyboard, as a player sees the page before typing.
 export async function ready(page) {
   await page.waitForFunction(() => document.querySelector('[role="log"]').childElementCount > 3 &&
-                                   Boolean(document.activeElement?.closest('#terminal')),
+                                   Boolean(document.activeElement?.closest('#terminal, #answer')),
                              { timeout: 20000, polling: 50 });
 }
 
-// The text of the role="log" element, one line a child.
+// The game's lines in the log, without the player's answers between them.
 export async function logText(page) {
-  return page.$eval('[role="log"]', (log) => [...log.children].map((line) => line.textContent + '\n').join(''));
+  return page.$eval('[role="log"]', (log) => [...log.children].filter((line) => !line.classList.contains('answer'))
+    .map((line) => line.textContent + '\n').join(''));
 }
 
 // Waits until the log holds text ending with ending (or the whole game has ended).

@@ -139,6 +139,9 @@ test('the end of a game offers a new one, from the keyboard', async () => {
   await typeLines(page, ['2', 'typed after the end']);
   await gameEnded(page);
   assert.match(await page.$eval('#notices', (notices) => notices.textContent), /ゲームは終わりました/);
+  // The terminal says so too, with no cursor left blinking at a prompt.
+  await screenShows(page, (row) => row.includes('ゲームは終わりました (the game has ended)'), 'the end');
+  await page.waitForFunction(() => document.querySelector('#terminal .xterm-cursor') === null, { timeout: 5000 });
   await page.keyboard.press('Tab');
   assert.equal(await page.evaluate(() => document.activeElement.id), 'new-game');
   await page.keyboard.press('Enter');
@@ -367,7 +370,7 @@ test("the page's text module reads every two-byte code as the C library's iconv 
   const { page, problems } = await openPage(browser);
   const expected = cp932PairsByIconv();
   const shown = await page.evaluate(async (pairs) => {
-    const text = await (await import('./text.js')).loadTextRules();
+    const text = await (await import('./text-addon.js')).TextAddon.load();
     return pairs.map(([lead, trail]) => text.nameAsText(Uint8Array.of(lead, trail)));
   }, expected.map(([lead, trail]) => [lead, trail]));
   const differing = expected
@@ -390,11 +393,11 @@ test('the game\'s bytes are shown by the terminal front end\'s rules, however th
   ];
   for (const [bytes, text] of cases) {
     const shown = await page.evaluate(async (bytes) => {
-      const text = await (await import('./text.js')).loadTextRules();
+      const text = await (await import('./text-addon.js')).TextAddon.load();
       const splits = [];
       for (let at = 0; at <= bytes.length; ++at) {
-        splits.push(text.showGameBytes(Uint8Array.from(bytes.slice(0, at))) +
-                    text.showGameBytes(Uint8Array.from(bytes.slice(at)), true));
+        splits.push(text.gameText(Uint8Array.from(bytes.slice(0, at))) +
+                    text.gameText(Uint8Array.from(bytes.slice(at)), true));
       }
       return splits;
     }, bytes);
@@ -698,4 +701,130 @@ test('on a slow network the loading state shows first, and goes when the first q
   assert.ok(loading < question, `loading shown at ${loading} ms, the question at ${question} ms`);
   assert.ok(hidden);
   await page.close();
+});
+
+// ---- A phone: the answer field, the transcript, the help ----
+
+const phone = { width: 360, height: 740, hasTouch: true, isMobile: true, deviceScaleFactor: 2 };
+
+// Types into the answer field as a phone's input method does through CDP: each composition
+// step, then the text committed; the field's value is then sent.
+async function composeInField(page, steps, committed) {
+  const devtools = await page.createCDPSession();
+  await page.focus('#answer');
+  for (const step of steps) {
+    await devtools.send('Input.imeSetComposition', { text: step, selectionStart: step.length, selectionEnd: step.length });
+  }
+  await devtools.send('Input.insertText', { text: committed });
+  await devtools.detach();
+}
+
+test('on a touch screen the answer field takes what an input method composes, exactly', chromiumOnly("an input method's composition (Input.imeSetComposition)"), async () => {
+  const { page, problems } = await openPage(browser, frozenClock, { viewport: phone });
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'answer');
+  assert.equal(await page.$eval('#answer', (field) => field.getAttribute('enterkeyhint')), 'send');
+  await page.keyboard.type('1');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => document.querySelector('[role="log"]').textContent.includes('はじめる店の名前'));
+  // Composed with a step that takes a character back (as Android keyboards send it), then
+  // committed as kanji.
+  await composeInField(page, ['ま', 'まる', 'ま', 'まる', 'まるか', 'まるかめ'], '丸亀');
+  await page.keyboard.type('屋');
+  assert.equal(await page.$eval('#answer', (field) => field.value), '丸亀屋');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction((text) => document.querySelector('[role="log"]').textContent.includes(text), {}, confirmed('丸亀屋'));
+  // A character CP932 lacks is not let in, and a notice says so, as in the terminal.
+  await composeInField(page, ['え'], '😀');
+  assert.equal(await page.$eval('#answer', (field) => field.value), '');
+  assert.match(await page.$eval('#notices', (notices) => notices.textContent), /U\+1F600/);
+  // A tap on the terminal brings the field (and its keyboard) back.
+  await page.focus('#show-log');
+  await page.tap('#terminal');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'answer');
+  // A finger drawn down the terminal scrolls it back; the page stays where it is.
+  for (const line of ['10', 'x', '10', 'x']) {
+    await page.type('#answer', line);
+    await page.keyboard.press('Enter');
+  }
+  await page.waitForFunction(() => window.marutebo.terminal.buffer.active.baseY > 10);
+  const scrolled = () => page.evaluate(() => [window.marutebo.terminal.buffer.active.baseY -
+                                               window.marutebo.terminal.buffer.active.viewportY, window.scrollY]);
+  const [back, pageAt] = await scrolled();
+  const box = await page.$eval('#terminal', (terminal) => terminal.getBoundingClientRect().toJSON());
+  await page.touchscreen.touchStart(box.x + box.width / 2, box.y + 20);
+  for (let step = 1; step <= 10; ++step) await page.touchscreen.touchMove(box.x + box.width / 2, box.y + 20 + step * 16);
+  await page.touchscreen.touchEnd();
+  const [backAfter, pageAfter] = await scrolled();
+  assert.ok(backAfter > back + 5, `scrolled back ${backAfter - back} rows`);
+  assert.equal(pageAfter, pageAt);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('the transcript holds the answers in order, copies whole and opens at its newest line', async () => {
+  const { page, problems } = await openPage(browser);
+  await typeAndWait(page, ['1', '丸　亀', '2'], '何個購入しますか？');
+  const transcript = await page.$eval('[role="log"]', (log) => [...log.children].map((line) => line.textContent));
+  const answers = transcript.filter((line) => line.startsWith('> '));
+  assert.deepEqual(answers, ['> 回答: 1', '> 回答: 丸　亀', '> 回答: 2']);
+  const at = (text) => transcript.findIndex((line) => line.includes(text));
+  assert.ok(at('ゲームを始めますか') < at('> 回答: 1') && at('> 回答: 1') < at('それではゲーム本編開始します'));
+  assert.ok(at('はじめる店の名前') < at('> 回答: 丸　亀') && at('> 回答: 丸　亀') < at('丸　亀店舗この名前'));
+  if (!inFirefox) {
+    const context = page.browser().defaultBrowserContext();
+    await context.overridePermissions(new URL(page.url()).origin, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+    await page.click('#copy-log');
+    await page.waitForFunction(() => document.querySelector('#notices').textContent.includes('Copied'));
+    const copied = await page.evaluate(() => navigator.clipboard.readText());
+    assert.match(copied, /はじめる店の名前を入力してください\n> 丸　亀\n丸　亀店舗この名前ではじめます。\n/);
+  }
+  await page.click('#show-log');
+  const scrolled = await page.$eval('#log', (log) => log.scrollTop + log.clientHeight >= log.scrollHeight - 4);
+  assert.ok(scrolled, 'the shown log opens at its newest line');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('how to play opens in Japanese and English, and English text is marked as such', async () => {
+  const { page, problems } = await openPage(browser);
+  await page.click('#show-help');
+  assert.ok(await page.$eval('#help', (dialog) => dialog.open));
+  assert.match(await page.$eval('#help section[lang="ja"]', (part) => part.textContent), /社員を集める/);
+  assert.match(await page.$eval('#help section[lang="en"]', (part) => part.textContent), /Hire staff[\s\S]*Month end/);
+  // Every English fragment of the page outside the help is in an element marked lang="en".
+  const unmarked = await page.evaluate(() => [...document.querySelectorAll('button, label, header p, footer a')]
+    .filter((element) => /\([a-z][a-z ,']+\)/i.test(element.textContent))
+    .filter((element) => ![...element.querySelectorAll('[lang="en"]')].some((part) => /[a-z]/i.test(part.textContent)))
+    .map((element) => element.textContent));
+  assert.deepEqual(unmarked, []);
+  await page.keyboard.press('Escape');
+  assert.ok(!(await page.$eval('#help', (dialog) => dialog.open)));
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('Escape and a key typed at once after it: the key is kept', async () => {
+  const { page, problems } = await openPage(browser);
+  await page.keyboard.press('Escape');
+  await page.keyboard.type('1');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => document.querySelector('[role="log"]').textContent.includes('それではゲーム本編開始します'), { timeout: 5000 });
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('an uploaded name keeps its full-width space; a blank, which would end the name, becomes _', async () => {
+  const folder = mkdtempSync(join(tmpdir(), 'marutebo-names-'));
+  const own = await start(site);
+  const { page, problems } = await openPage(own);
+  const save = '丸亀\r\n1000\r\n15\r\n5\r\n50\r\n200\r\n0\r\n1\r\n1\r\n0\r\n';
+  for (const name of ['丸　亀.sav', 'my save.sav']) writeFileSync(join(folder, name), save);
+  await (await page.$('#upload')).uploadFile(join(folder, '丸　亀.sav'), join(folder, 'my save.sav'));
+  await page.waitForFunction(() => document.querySelectorAll('#save-list .name').length === 2, { timeout: 20000 });
+  assert.deepEqual(await page.$$eval('#save-list .name', (all) => all.map((name) => name.textContent)),
+                   ['my_save.sav', '丸　亀.sav']);
+  await typeAndWait(page, ['1', 'ABC', '9', '丸　亀.sav'], 'ロード完了!!');
+  assert.deepEqual(problems, []);
+  await own.close();
+  rmSync(folder, { recursive: true, force: true });
 });

@@ -1,12 +1,13 @@
-// The page's text module: the text rules and the line editor, compiled to WebAssembly, so the
-// page shows and types the game's CP932 exactly as the terminal front end does. One editor
-// lives as long as the page (its history outlasts a game); the page calls these functions and
-// reads each answer as a packet of records.
+// The page's text module: the text session of the terminal front end (text/text_session.h),
+// compiled to WebAssembly, so the page shows and types the game's CP932 exactly as the front
+// end does. This file only exports it: one session lives as long as the page (its history
+// outlasts a game); the page calls these functions and reads each answer as a packet of
+// records.
 //
 // A packet: records one after another, each a kind byte, a length (4 bytes, little-endian)
 // and that many bytes. Kinds: 'S' text for the terminal (UTF-8), 'L' a line for the game
 // (CP932, with its line end), 'N' a notice line (UTF-8), 'E' the input has ended, 'T' text
-// (UTF-8) that answers the call, 'F' the call failed.
+// (UTF-8, or CP932 where said) that answers the call, 'F' the call failed.
 #include <emscripten/emscripten.h>
 
 #include <cstdint>
@@ -16,12 +17,17 @@
 #include "text/cell_width.h"
 #include "text/game_text.h"
 #include "text/line_editor.h"
+#include "text/text_session.h"
 #include "text/utf8_characters.h"
 
 namespace {
 
-line_editor editor;
-std::string game_pending;  // a lead byte of the game's whose trail has not come
+text_session session = [] {
+    text_session made;
+    made.editor.set = utf8_characters();
+    return made;
+}();
+line_editor& editor = session.editor;
 std::string packet;
 
 void add(char kind, std::string_view bytes) {
@@ -31,10 +37,35 @@ void add(char kind, std::string_view bytes) {
     packet += bytes;
 }
 
+// Each notice line a record of its own, without its line end.
+void add_notices(std::string_view notices) {
+    for (std::size_t at = 0; at < notices.size();) {
+        const std::size_t end = notices.find('\n', at);
+        add('N', notices.substr(at, end - at));
+        at = end + 1;
+    }
+}
+
 const char* finish() { return packet.data(); }
 
 std::string_view bytes_at(const char* at, int size) {
     return std::string_view(at, static_cast<std::size_t>(size));
+}
+
+// What typing gave, as records: the screen, the lines for the game, the notices, the end.
+using typing = void (*)(text_session&, std::string_view, std::string&, std::vector<std::string>&,
+                        std::string&);
+
+const char* typed(typing type, std::string_view keys) {
+    packet.clear();
+    std::string screen, notices;
+    std::vector<std::string> lines;
+    type(session, keys, screen, lines, notices);
+    add('S', screen);
+    for (const std::string& line : lines) add('L', line);
+    add_notices(notices);
+    if (editor.input_ended) add('E', "");
+    return finish();
 }
 
 }  // namespace
@@ -45,40 +76,23 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE int packet_size() { return static_cast<int>(packet.size()); }
 
 // A new game: an empty line at column 0 of a terminal so wide; the history stays.
-EMSCRIPTEN_KEEPALIVE void start_game(int columns) {
-    std::vector<glyph_line> history = std::move(editor.history);
-    editor = line_editor{};
-    editor.set = utf8_characters();
-    editor.history = std::move(history);
-    editor.history_at = editor.history.size();
-    editor.columns = columns > 0 ? columns : 80;
-    game_pending.clear();
-}
+EMSCRIPTEN_KEEPALIVE void start_game(int columns) { start_new_game(session, columns); }
 
 // Keys as the terminal widget sends them (UTF-8).
 EMSCRIPTEN_KEEPALIVE const char* take_keys(const char* keys, int size) {
-    packet.clear();
-    std::string screen, notices;
-    std::vector<std::string> entered;
-    take_keys(editor, bytes_at(keys, size), screen, entered, notices);
-    add('S', screen);
-    for (const std::string& line : entered) {
-        std::string cp932, more_notices;
-        typed_text_to_cp932(line, true, cp932, more_notices);
-        notices += more_notices;
-        add('L', cp932 + '\n');
-    }
-    for (std::size_t at = 0; at < notices.size();) {
-        const std::size_t end = notices.find('\n', at);
-        add('N', std::string_view(notices).substr(at, end - at));
-        at = end + 1;
-    }
-    if (editor.input_ended) add('E', "");
-    return finish();
+    return typed(take_keys, bytes_at(keys, size));
 }
 
 EMSCRIPTEN_KEEPALIVE int key_pending() { return key_pending(editor) ? 1 : 0; }
 EMSCRIPTEN_KEEPALIVE void drop_pending_key() { drop_pending_key(editor); }
+
+// A line from a native text field, as if typed and then Enter: the same records as take_keys.
+EMSCRIPTEN_KEEPALIVE const char* enter_field_line(const char* text, int size) {
+    return typed(enter_field_line, bytes_at(text, size));
+}
+
+// How long to wait for the rest of an escape sequence before dropping it.
+EMSCRIPTEN_KEEPALIVE int escape_wait() { return escape_wait_ms; }
 
 // Takes the line off the screen (its text for the terminal).
 EMSCRIPTEN_KEEPALIVE const char* hide_line() {
@@ -98,9 +112,8 @@ EMSCRIPTEN_KEEPALIVE const char* show_line(int start_column, int columns) {
 // The game's bytes as text for the terminal; at_end shows a lead byte left waiting too.
 EMSCRIPTEN_KEEPALIVE const char* show_game_bytes(const char* bytes, int size, int at_end) {
     packet.clear();
-    const std::string waiting = std::move(game_pending) + std::string(bytes_at(bytes, size));
     std::string shown;
-    game_pending = waiting.substr(show_cp932(waiting, at_end != 0, shown));
+    show_game_bytes(session, bytes_at(bytes, size), at_end != 0, shown);
     add('T', shown);
     return finish();
 }
@@ -124,16 +137,27 @@ EMSCRIPTEN_KEEPALIVE const char* name_for_message(const char* bytes, int size) {
     return finish();
 }
 
-// Text (UTF-8) as CP932: 'T' with the bytes, or 'F' when CP932 lacks a character of it.
-EMSCRIPTEN_KEEPALIVE const char* text_as_cp932(const char* text, int size) {
+// An uploaded file's name (UTF-8) as the game will read it back as one word: 'T' with its
+// CP932 bytes, or 'F' when CP932 lacks a character of it.
+EMSCRIPTEN_KEEPALIVE const char* name_as_one_word(const char* text, int size) {
     packet.clear();
-    std::string cp932, notices;
-    typed_text_to_cp932(bytes_at(text, size), true, cp932, notices);
-    if (notices.empty()) {
+    std::string cp932;
+    if (name_as_one_word(bytes_at(text, size), cp932)) {
         add('T', cp932);
     } else {
         add('F', "");
     }
+    return finish();
+}
+
+// What a native text field (a phone's, where an input method composes) may hold: what the
+// line editor lets in when the same text is typed ('T'), and a notice ('N') for each character
+// left out.
+EMSCRIPTEN_KEEPALIVE const char* field_text(const char* text, int size) {
+    packet.clear();
+    std::string notices;
+    add('T', typed_field_text(bytes_at(text, size), notices));
+    add_notices(notices);
     return finish();
 }
 

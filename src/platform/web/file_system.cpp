@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+#include "text/game_text.h"
+
 namespace {
 
 constexpr int reason_capacity = 256;
@@ -48,9 +50,22 @@ EM_JS(void, report_on_page, (const char* name, std::size_t name_size, const char
 std::string fetched;
 std::size_t fetched_read = 0;
 
+// A file's name in the browser's storage is the player's CP932 name as text: an empty name
+// names no file, and a name that is no CP932 text none the page can keep.
+bool page_can_name(const std::string& name, std::string& reason) {
+    std::string text;
+    if (name.empty()) {
+        reason = std::strerror(ENOENT);
+    } else if (!cp932_to_utf8(name, text)) {
+        reason = "the name has a character that is not CP932 text";
+    }
+    return reason.empty();
+}
+
 }  // namespace
 
 bool replace_file_whole(const std::string& name, std::string_view contents, std::string& reason) {
+    if (!page_can_name(name, reason)) return false;
     char page_reason[reason_capacity] = "";
     if (store_on_page(name.data(), name.size(), contents.data(), contents.size(),
                       page_reason) == 0) {
@@ -61,6 +76,7 @@ bool replace_file_whole(const std::string& name, std::string_view contents, std:
 }
 
 bool open_file_to_read(const std::string& name, file_to_read& file, std::string& reason) {
+    if (!page_can_name(name, reason)) return false;
     char page_reason[reason_capacity] = "";
     const int length = fetch_from_page(name.data(), name.size(), page_reason);
     if (length == -2) {

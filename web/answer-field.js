@@ -1,0 +1,53 @@
+// A native text field for the answers, in front of the terminal: the browser's own input
+// method composes in it (Japanese input methods, phone keyboards), where the terminal's hidden
+// textarea loses or repeats characters. Used on touch screens, and wherever the player turns
+// it on. What it may hold is the text add-on's to say, so it shows what Enter sends.
+export class AnswerField {
+  // form, field, toggle: the elements; text: the text add-on; terminalElement: the terminal,
+  // a tap on which brings the field (and the keyboard) up; notice: shows a line; enter: gets
+  // the line.
+  constructor({ form, field, toggle, text, terminalElement, notice, enter }) {
+    Object.assign(this, { form, field, toggle, text, notice, enter });
+    this.on = false;
+    form.addEventListener('submit', (event) => {
+      event.preventDefault();
+      this.keepToWhatIsSent();
+      const line = field.value;
+      field.value = '';
+      this.enter(line);
+      field.focus();
+    });
+    // Kept to what the game can be given once the input method has finished composing: the
+    // composition itself is the input method's.
+    field.addEventListener('input', (event) => {
+      if (!event.isComposing) this.keepToWhatIsSent();
+    });
+    field.addEventListener('compositionend', () => this.keepToWhatIsSent());
+    toggle.addEventListener('click', () => this.use(!this.on));
+    terminalElement.addEventListener('click', () => {
+      if (this.on) field.focus();
+    });
+    // A finger's tap focuses the terminal's own textarea first: the field takes it instead.
+    terminalElement.addEventListener('focusin', () => {
+      if (this.on) field.focus();
+    });
+  }
+
+  use(on) {
+    this.on = on;
+    this.form.hidden = !on;
+    this.toggle.setAttribute('aria-pressed', String(on));
+    if (on) this.field.focus();
+  }
+
+  keepToWhatIsSent() {
+    const field = this.field;
+    const kept = this.text.fieldText(field.value);
+    for (const line of kept.notices) this.notice(line);
+    if (kept.text === field.value) return;
+    const fromEnd = field.value.length - (field.selectionEnd ?? field.value.length);
+    field.value = kept.text;
+    const caret = Math.max(0, kept.text.length - fromEnd);
+    field.setSelectionRange(caret, caret);
+  }
+}

@@ -1,0 +1,171 @@
+// One game: a fresh instance of the game's module, its console and files wired to the page.
+// The module's platform side calls the object passed in as `marutebo`; keys come in through
+// takeKeys (the terminal) or enterLine (a native field) and wait as lines for the game.
+import createMarutebo from './marutebo.js';
+
+// The game's WebAssembly, fetched and compiled once for the page (begun at once): a new game
+// needs neither the network nor the time to compile it again. A failed fetch is tried again
+// next time.
+let compiledGame = null;
+export function compileGame() {
+  compiledGame ??= WebAssembly.compileStreaming(fetch(new URL('./marutebo.wasm', import.meta.url)))
+    .catch((error) => {
+      compiledGame = null;
+      throw error;
+    });
+  return compiledGame;
+}
+
+// A long paste is taken a slice at a time, a task each, so that the page goes on drawing; the
+// rest waits with the keys that come meanwhile, in order, behind it.
+const keysAtOnce = 16384;
+
+// A promise kept in a task of its own, once the page has had its turn to draw and take
+// events. Not a timer: the browser slows timers in a tab in the background to one a second.
+const tasks = new MessageChannel();
+const inNextTask = [];
+tasks.port1.onmessage = () => inNextTask.shift()();
+
+function nextTask() {
+  return new Promise((resolve) => {
+    inNextTask.push(resolve);
+    tasks.port2.postMessage(null);
+  });
+}
+
+export class Game {
+  // text: the text add-on; transcript: the log; files: the saves' storage side (read, write);
+  // notice: shows a line to the player; onEnd: called once when the game has ended.
+  constructor({ text, transcript, files, notice, onEnd }) {
+    Object.assign(this, { text, transcript, files, notice, onEnd });
+    this.lines = [];          // lines entered, as CP932 with LF, not yet read by the game
+    this.inputEnded = false;
+    this.wakeReader = null;
+    this.fetched = null;
+    this.over = false;
+    this.lastPause = 0;       // when the game last let the page draw while it took lines
+    this.waitingKeys = '';
+    this.escapeTimer = 0;
+  }
+
+  async play() {
+    this.text.startGame();
+    try {
+      const compiled = await compileGame();
+      const module = await createMarutebo({
+        marutebo: this.consoleAndFiles(),
+        print: (line) => console.log(line),
+        printErr: (line) => console.log(line),
+        instantiateWasm(imports, receive) {
+          WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance, compiled));
+          return {};
+        },
+      });
+      await module.ccall('main', 'number', ['number', 'number'], [0, 0], { async: true });
+    } catch (error) {
+      // The game could not start (the network gone before it was ever fetched): the player
+      // is told, and may start it again.
+      this.notice(`marutebo: ゲームを読み込めませんでした (${error.message ?? error})`);
+    }
+    this.end();
+  }
+
+  end() {
+    if (this.over) return;
+    this.over = true;
+    clearTimeout(this.escapeTimer);
+    const rest = this.text.gameText(new Uint8Array(0), true);
+    this.transcript.addGameText(rest, true);
+    this.text.endGame(rest);
+    this.onEnd();
+  }
+
+  // Keys from the terminal widget. Keys that come while the line is off the screen wait
+  // for it to be drawn again.
+  takeKeys(data) {
+    if (this.over || this.inputEnded) return;
+    // The widget sends each key's sequence whole (Alt and a key as one piece), so ESC on its
+    // own is Escape pressed alone, which does nothing: a key typed at once after it is a key
+    // of its own, not the end of a sequence.
+    if (data === '\x1b') return;
+    clearTimeout(this.escapeTimer);
+    this.waitingKeys += data;
+    this.text.whenLineShown(() => this.takeWaitingKeys());
+  }
+
+  takeWaitingKeys() {
+    let data = this.waitingKeys;
+    this.waitingKeys = '';
+    if (!data || this.over || this.inputEnded) return;
+    if (data.length > keysAtOnce) {
+      const split = data.charCodeAt(keysAtOnce - 1);
+      const end = split >= 0xd800 && split <= 0xdbff ? keysAtOnce - 1 : keysAtOnce;  // a pair stays whole
+      this.waitingKeys = data.slice(end) + this.waitingKeys;
+      data = data.slice(0, end);
+      this.text.holdLine(nextTask());
+      this.text.whenLineShown(() => this.takeWaitingKeys());
+    }
+    this.send(this.text.takeKeys(data));
+    // A lone ESC is Escape once no more of a sequence comes; a key typed meanwhile is its
+    // own key, as the editor reads it.
+    if (this.text.keyPending()) {
+      this.escapeTimer = setTimeout(() => this.text.dropPendingKey(), this.text.escapeWait);
+    }
+  }
+
+  // A line from a native field.
+  enterLine(text) {
+    if (this.over || this.inputEnded) return;
+    this.text.whenLineShown(() => this.send(this.text.enterFieldLine(text)));
+  }
+
+  send(typed) {
+    for (const line of typed.notices) this.notice(line);
+    for (const line of typed.lines) {
+      this.lines.push(line);
+      this.transcript.addAnswer(this.text.nameAsText(line.subarray(0, -1)) ?? '');
+    }
+    if (typed.ended) this.inputEnded = true;
+    if (typed.lines.length > 0 || typed.ended) this.wake();
+  }
+
+  wake() {
+    if (this.wakeReader) this.wakeReader();
+    this.wakeReader = null;
+  }
+
+  // The game's console and files, as the module's platform side calls them.
+  consoleAndFiles() {
+    return {
+      output: (bytes) => {
+        document.getElementById('loading').hidden = true;  // shown until the game speaks
+        const shown = this.text.gameText(bytes);
+        this.transcript.addGameText(shown);
+        this.text.writeAboveLine(shown);
+      },
+      waitForLine: async () => {
+        // Lines queued by a long paste are taken one after another without waiting: the page
+        // is let draw (and take keys) between them every few milliseconds.
+        if (performance.now() - this.lastPause > 10) {
+          await nextTask();
+          this.lastPause = performance.now();
+        }
+        while (this.lines.length === 0 && !this.inputEnded) {
+          await new Promise((resolve) => { this.wakeReader = resolve; });
+        }
+        return this.lines.length > 0 ? this.lines[0].length : -1;
+      },
+      takeLine: () => this.lines.shift(),
+      storeFile: (nameBytes, contents) => this.files.write(nameBytes, contents),
+      fetchFile: async (nameBytes) => {
+        const found = await this.files.read(nameBytes);
+        if (found.contents) this.fetched = found.contents;
+        return found;
+      },
+      takeFetched: () => this.fetched,
+      reportFileProblem: (nameBytes, reason) => {
+        this.notice(`marutebo: ${this.text.nameForMessage(nameBytes)}: ${reason}`);
+      },
+    };
+  }
+}

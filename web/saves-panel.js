@@ -1,0 +1,169 @@
+// The player's save files beside the game: the list (download, delete), the uploads, and the
+// game's side of its files (a CP932 name is the key of a file in the browser's storage).
+
+const largestUpload = 1 << 20;  // a save is some two hundred bytes
+
+export class SavesPanel {
+  // saves: the storage (saves.js); text: the text add-on; notice: shows a line to the player.
+  constructor({ saves, text, notice, list, upload, panel }) {
+    Object.assign(this, { saves, text, notice, list, upload });
+    this.persistenceAsked = false;
+    upload.addEventListener('change', async () => {
+      await this.importSaves([...upload.files]);
+      upload.value = '';
+    });
+    // Files dropped on the panel are uploaded too.
+    panel.addEventListener('dragover', (event) => {
+      if (event.dataTransfer?.types.includes('Files')) event.preventDefault();
+    });
+    panel.addEventListener('drop', (event) => {
+      event.preventDefault();
+      this.importSaves([...(event.dataTransfer?.files ?? [])]);
+    });
+    saves.onchange = () => this.listSaves();
+    this.listSaves();
+  }
+
+  // ---- The game's files ----
+
+  // A file's name in the browser's storage: the player's CP932 name as text (the game asks
+  // only for names that are CP932 text).
+  fileKey(nameBytes) {
+    return this.text.nameAsText(nameBytes);
+  }
+
+  // '' once stored, else why not.
+  async write(nameBytes, contents) {
+    const reason = await this.saves.write(this.fileKey(nameBytes), contents);
+    if (!reason) this.askToKeepSaves();
+    this.listSaves();
+    return reason;
+  }
+
+  // { contents }, { missing: true }, or { reason }. Whether the file holds a save is the
+  // game's to say; that it is missing, the game's to word.
+  async read(nameBytes) {
+    try {
+      const contents = await this.saves.read(this.fileKey(nameBytes));
+      return contents === undefined ? { missing: true } : { contents };
+    } catch (error) {
+      return { reason: error.message };
+    }
+  }
+
+  // ---- The list ----
+
+  // A file's bytes, downloaded under its name.
+  async download(name) {
+    const bytes = await this.saves.read(name);
+    if (bytes === undefined) return;
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+    link.download = name;
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+  }
+
+  // The list holds names only; a file's bytes are read when it is downloaded. Made anew when
+  // another tab changes the files, the keyboard stays on the same file's control.
+  async listSaves() {
+    let names;
+    try {
+      names = await this.saves.names();
+    } catch (error) {
+      this.notice(`保存したファイルの一覧を読めません (the browser's storage: ${error.message})`);
+      return;
+    }
+    const focused = this.list.contains(document.activeElement) ? {
+      name: document.activeElement.closest('li')?.querySelector('.name')?.textContent,
+      control: document.activeElement.className,
+    } : null;
+    const items = names.map((name) => this.item(name));
+    this.list.replaceChildren(...items);
+    if (items.length === 0) {
+      const none = document.createElement('li');
+      none.textContent = 'まだありません。';
+      this.list.append(none);
+    }
+    if (focused) {
+      const again = items.find((item) => item.querySelector('.name').textContent === focused.name);
+      (again?.querySelector(`.${focused.control || 'remove'}`) ?? this.upload).focus();
+    }
+  }
+
+  item(name) {
+    const item = document.createElement('li');
+    const label = document.createElement('span');
+    label.className = 'name';
+    label.textContent = name;
+    const link = document.createElement('a');
+    link.href = '#';
+    link.className = 'download';
+    link.download = name;
+    link.textContent = 'ダウンロード';
+    link.setAttribute('aria-label', `${name} をダウンロード`);
+    link.addEventListener('click', (event) => {
+      event.preventDefault();
+      this.download(name);
+    });
+    const remove = document.createElement('button');
+    remove.type = 'button';
+    remove.className = 'remove';
+    remove.textContent = '削除';
+    remove.setAttribute('aria-label', `${name} を削除`);
+    remove.addEventListener('click', () => this.removeSave(name, item));
+    item.append(label, link, remove);
+    return item;
+  }
+
+  // After a delete the keyboard stays in the list: on the next file's delete button, or on
+  // the upload when none is left.
+  async removeSave(name, item) {
+    if (!window.confirm(`${name} を削除しますか?`)) return;
+    const items = [...this.list.children];
+    const next = items[items.indexOf(item) + 1] ?? items[items.indexOf(item) - 1];
+    const nextName = next?.querySelector('.name')?.textContent;
+    await this.saves.remove(name);
+    this.notice(`${name} を削除しました。`);
+    await this.listSaves();
+    const again = [...this.list.querySelectorAll('li')]
+      .find((entry) => entry.querySelector('.name')?.textContent === nextName);
+    (again?.querySelector('.remove') ?? this.upload).focus();
+  }
+
+  // Asks the browser once to keep the saves when it runs short of room.
+  askToKeepSaves() {
+    if (this.persistenceAsked || !navigator.storage?.persist) return;
+    this.persistenceAsked = true;
+    navigator.storage.persist().catch(() => {});
+  }
+
+  // An uploaded save is stored under its own name, in the form the game reads it back as
+  // one word (the text core's rule; a name written with combining marks, as macOS writes
+  // them, is composed). A file of that name already kept is replaced only when the player
+  // says so.
+  async importSaves(files) {
+    const kept = new Set(await this.saves.names().catch(() => []));
+    for (const file of files) {
+      const bytes = this.text.nameAsOneWord(file.name);
+      if (bytes === null) {
+        this.notice(`${file.name}: 名前に CP932 にない文字があるため取り込めません (the name is not CP932 text)`);
+        continue;
+      }
+      if (file.size > largestUpload) {
+        this.notice(`${file.name}: セーブファイルにしては大きすぎます (larger than 1 MiB)`);
+        continue;
+      }
+      const name = this.text.nameAsText(bytes);
+      if (kept.has(name) && !window.confirm(`${name} はもうあります。置き換えますか?`)) {
+        this.notice(`${name}: 取り込みませんでした (kept the one there)`);
+        continue;
+      }
+      const reason = await this.saves.write(name, new Uint8Array(await file.arrayBuffer()));
+      if (!reason) this.askToKeepSaves();
+      this.notice(reason ? `${name}: 取り込めませんでした (${reason})`
+                         : `${name} を取り込みました。ゲームのロードでこの名前を入れてください。`);
+    }
+    this.listSaves();
+  }
+}

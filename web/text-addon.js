@@ -1,0 +1,199 @@
+// The terminal front end's text session, as an xterm.js add-on: the same C++, compiled to
+// WebAssembly (marutebo-text.wasm; web/text/text_module.cpp). Loaded into the terminal, it
+// gives the terminal the widths of a CP932 console and draws the line being typed; the page
+// hands it keys and the game's bytes, and gets back lines for the game and notices. Nothing
+// here knows a text rule: this file moves bytes in and out of the module.
+import createTextModule from './marutebo-text.js';
+
+const encoder = new TextEncoder();
+const decoder = new TextDecoder();
+
+export class TextAddon {
+  // The module is compiled once, before the add-on is made.
+  static async load() {
+    return new TextAddon(await createTextModule());
+  }
+
+  constructor(module) {
+    this.module = module;
+    this.terminal = null;
+    this.highSurrogate = '';
+    // The line being typed is taken off the screen before the game's text or a change of
+    // size, and drawn again where xterm's own buffer then has its cursor: nothing here copies
+    // how the terminal wraps. While it is off, keys wait (see whenLineShown).
+    this.drawing = 0;
+    this.lineShown = [];
+    this.gameOver = false;  // no line is drawn once the game has ended
+    // How long a lone ESC waits for the rest of its sequence.
+    this.escapeWait = module._escape_wait();
+  }
+
+  activate(terminal) {
+    this.terminal = terminal;
+    const cellWidth = (code) => this.module._cell_width(code);
+    terminal.unicode.register({
+      version: 'cp932',
+      wcwidth: cellWidth,
+      charProperties(code, preceding) {
+        const width = cellWidth(code);
+        const joins = width === 0 && ((preceding >> 1) & 3) !== 0;
+        const shown = joins ? (preceding >> 1) & 3 : width;
+        return ((shown & 3) << 1) | (joins ? 1 : 0);  // xterm's layout of a character's properties
+      },
+    });
+    terminal.unicode.activeVersion = 'cp932';
+    this.pastesAsText();
+  }
+
+  dispose() {
+    this.terminal = null;
+  }
+
+  // Pastes arrive bracketed, as text, never as keys (set again after a reset).
+  pastesAsText() {
+    this.terminal.write('\x1b[?2004h');
+  }
+
+  // Calls a function of the module with bytes in its memory; gives the records of its packet
+  // (see text_module.cpp): [{ kind, bytes }].
+  call(name, bytes, ...more) {
+    const module = this.module;
+    const at = module._malloc(Math.max(bytes.length, 1));
+    module.HEAPU8.set(bytes, at);
+    const packet = module[name](at, bytes.length, ...more);
+    module._free(at);
+    return this.records(packet);
+  }
+
+  records(packet) {
+    const size = this.module._packet_size();
+    const view = this.module.HEAPU8.slice(packet, packet + size);
+    const found = [];
+    for (let at = 0; at < size;) {
+      const length = view[at + 1] | view[at + 2] << 8 | view[at + 3] << 16 | view[at + 4] << 24;
+      found.push({ kind: String.fromCharCode(view[at]), bytes: view.subarray(at + 5, at + 5 + length) });
+      at += 5 + length;
+    }
+    return found;
+  }
+
+  // A new game on the terminal as wide as it is; the lines sent before stay in the history.
+  startGame() {
+    this.highSurrogate = '';
+    this.gameOver = false;
+    this.module._start_game(this.terminal.cols);
+  }
+
+  // Keys from the terminal widget: the line drawn anew, and what they make: the lines for
+  // the game (CP932 with LF), the notices, and whether Ctrl-D ended the input.
+  takeKeys(data) {
+    const typed = typedOf(this.call('_take_keys', encoder.encode(this.wholeCharacters(data))));
+    this.terminal.write(typed.screen);
+    return typed;
+  }
+
+  // A native field's text, entered as a typed line is.
+  enterFieldLine(text) {
+    const typed = typedOf(this.call('_enter_field_line', encoder.encode(text)));
+    this.terminal.write(typed.screen);
+    return typed;
+  }
+
+  // What a native field may hold of the text, and the notices of what it may not.
+  fieldText(text) {
+    const found = this.call('_field_text', encoder.encode(text));
+    return { text: textOf(found), notices: noticesOf(found) };
+  }
+
+  // The terminal widget may hand over half of a character beyond U+FFFF (its first UTF-16
+  // surrogate) in one piece and the rest in the next: it waits for its other half.
+  wholeCharacters(data) {
+    const joined = this.highSurrogate + data;
+    const last = joined.charCodeAt(joined.length - 1);
+    this.highSurrogate = last >= 0xd800 && last <= 0xdbff ? joined.slice(-1) : '';
+    return this.highSurrogate ? joined.slice(0, -1) : joined;
+  }
+
+  keyPending() { return this.module._key_pending() !== 0; }
+  dropPendingKey() { this.module._drop_pending_key(); }
+
+  // The game's bytes as text; a character split between two calls comes out whole.
+  gameText(bytes, atEnd = false) {
+    return textOf(this.call('_show_game_bytes', bytes, atEnd ? 1 : 0));
+  }
+
+  // Writes text above the line being typed; change (if given) runs while the line is off.
+  writeAboveLine(text, change = () => {}) {
+    ++this.drawing;
+    this.terminal.write(textOf(this.records(this.module._hide_line())), () => {
+      change();
+      this.terminal.write(text, () => {
+        if (--this.drawing === 0) this.showLine();
+      });
+    });
+  }
+
+  // The line taken off for good, and the game's last text written (the game has ended).
+  endGame(text) {
+    this.gameOver = true;
+    this.terminal.write(textOf(this.records(this.module._hide_line())) + text);
+  }
+
+  showLine() {
+    if (this.gameOver) return;
+    const buffer = this.terminal.buffer.active;
+    this.terminal.write(textOf(this.records(this.module._show_line(buffer.cursorX, this.terminal.cols))));
+    for (const shown of this.lineShown.splice(0)) shown();
+  }
+
+  // Runs then once the line is on the screen again (at once when it is).
+  whenLineShown(then) {
+    if (this.drawing === 0) {
+      then();
+    } else {
+      this.lineShown.push(then);
+    }
+  }
+
+  // Holds the line off the screen until done settles (keys wait meanwhile).
+  holdLine(done) {
+    ++this.drawing;
+    done.then(() => {
+      if (--this.drawing === 0) this.showLine();
+    });
+  }
+
+  // A CP932 name as text, or null when it is no CP932 text.
+  nameAsText(bytes) {
+    const found = this.call('_name_as_text', bytes);
+    return found[0].kind === 'T' ? decoder.decode(found[0].bytes) : null;
+  }
+
+  nameForMessage(bytes) {
+    return textOf(this.call('_name_for_message', bytes));
+  }
+
+  // An uploaded file's name as the game reads it back as one word (CP932), or null when
+  // CP932 lacks a character of it.
+  nameAsOneWord(text) {
+    const found = this.call('_name_as_one_word', encoder.encode(text));
+    return found[0].kind === 'T' ? found[0].bytes.slice() : null;
+  }
+}
+
+function textOf(found) {
+  return found.filter((r) => r.kind === 'S' || r.kind === 'T').map((r) => decoder.decode(r.bytes)).join('');
+}
+
+function noticesOf(found) {
+  return found.filter((r) => r.kind === 'N').map((r) => decoder.decode(r.bytes));
+}
+
+function typedOf(found) {
+  return {
+    screen: textOf(found.filter((r) => r.kind === 'S')),
+    lines: found.filter((r) => r.kind === 'L').map((r) => r.bytes.slice()),
+    notices: noticesOf(found),
+    ended: found.some((r) => r.kind === 'E'),
+  };
+}
