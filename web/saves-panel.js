@@ -140,8 +140,8 @@ export class SavesPanel {
 
   // An uploaded save is stored under its own name, in the form the game reads it back as
   // one word (the text core's rule; a name written with combining marks, as macOS writes
-  // them, is composed). A file of that name already kept is replaced only when the player
-  // says so.
+  // them, is composed). A file that holds no save, or whose name is already kept, is kept
+  // (or replaces the one there) only when the player says so.
   async importSaves(files) {
     const kept = new Set(await this.saves.names().catch(() => []));
     for (const file of files) {
@@ -155,11 +155,19 @@ export class SavesPanel {
         continue;
       }
       const name = this.text.nameAsText(bytes);
+      const contents = new Uint8Array(await file.arrayBuffer());
+      // A file that is no save is named as such before it is kept: the player may still
+      // want it (to see what the game says of it).
+      const problem = this.text.saveProblem(contents);
+      if (problem && !window.confirm(`${name} はセーブファイルではありません (not a save: ${problem})。それでも取り込みますか?`)) {
+        this.notice(`${name}: セーブファイルではないため取り込みませんでした (not a save: ${problem})`);
+        continue;
+      }
       if (kept.has(name) && !window.confirm(`${name} はもうあります。置き換えますか?`)) {
         this.notice(`${name}: 取り込みませんでした (kept the one there)`);
         continue;
       }
-      const reason = await this.saves.write(name, new Uint8Array(await file.arrayBuffer()));
+      const reason = await this.saves.write(name, contents);
       if (!reason) this.askToKeepSaves();
       this.notice(reason ? `${name}: 取り込めませんでした (${reason})`
                          : `${name} を取り込みました。ゲームのロードでこの名前を入れてください。`);

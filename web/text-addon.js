@@ -173,6 +173,11 @@ export class TextAddon {
     return textOf(this.call('_name_for_message', bytes));
   }
 
+  // Why a file's bytes hold no save the game can load ('' when they do).
+  saveProblem(bytes) {
+    return textOf(this.call('_save_problem', bytes));
+  }
+
   // An uploaded file's name as the game reads it back as one word (CP932), or null when
   // CP932 lacks a character of it.
   nameAsOneWord(text) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 #include "platform/file_system.h"
 
@@ -45,38 +46,12 @@ std::string format_save_file(const save_lines& lines) {
 }
 
 bool read_save_lines(const std::string& name, save_lines& lines, std::string& reason) {
-    for (std::string& line : lines) line.clear();
-    std::size_t lines_ended = 0;
-    bool too_long = false;
-    // A line may hold one byte more than a store name while its CR may still turn out to be
-    // the first half of a CR LF.
-    const bool read = read_file_blocks(name, [&](std::string_view block) {
-        while (!block.empty()) {
-            std::string& line = lines[lines_ended];
-            const std::size_t line_end = block.find('\n');
-            const std::string_view text = block.substr(0, line_end);
-            too_long = line.size() + text.size() > longest_store_name + 1;
-            if (too_long) return false;
-            line.append(text);
-            if (line_end == std::string_view::npos) return true;
-            block.remove_prefix(line_end + 1);
-            // A CR right before the LF belongs to the line end; any other CR is text.
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            too_long = line.size() > longest_store_name;
-            if (too_long || ++lines_ended == lines.size()) return false;
-        }
-        return true;
-    }, reason);
-    if (!read) return false;
-    if (lines_ended == lines.size()) return true;
-    // The last line may lack its line end, but not its text.
-    const std::string& last = lines[lines_ended];
-    if (too_long || last.size() > longest_store_name) {
-        reason = "a line is longer than " + std::to_string(longest_store_name) + " bytes";
-    } else if (lines_ended + 1 < lines.size() || last.empty()) {
-        reason = "fewer than ten lines";
-    }
-    return reason.empty();
+    save_line_reader reader;
+    const bool read = read_file_blocks(
+        name, [&](std::string_view block) { return take_save_block(reader, block); }, reason);
+    if (!read || !finish_save_lines(reader, reason)) return false;
+    lines = std::move(reader.lines);
+    return true;
 }
 
 bool read_file_name(console& io, std::string& file_name, std::string& reason) {

@@ -9,9 +9,7 @@
 
 #include "foundation/console.h"
 #include "foundation/game_state.h"
-
-constexpr int save_file_lines = 10;
-using save_lines = std::array<std::string, save_file_lines>;
+#include "savegame/save_lines.h"
 
 std::string format_save_file(const save_lines& lines);
 

@@ -8,7 +8,8 @@
 //   CSI 1 ~, CSI 7 ~, CSI 4 ~, CSI 8 ~   Home and End as other terminals send them
 //   CSI A, CSI B, SS3 A, SS3 B      Up, Down: history    (Ctrl-P, Ctrl-N)
 //   CSI 3 ~                         Delete               (Ctrl-D on a line that is not empty)
-//   CSI 200 ~ ... CSI 201 ~         a bracketed paste: inside it, only its end is a key
+//   CSI 200 ~ ... CSI 201 ~         a bracketed paste: inside it, only its end is a key, and a
+//                                   control string (OSC, DCS, SOS, PM, APC) is dropped whole
 // Dropped whole, as no key here: any other CSI or SS3 sequence (with its parameters and a
 // modifier, ESC O 2 P), the Linux console's F1 to F5 (ESC [ [ A to E), an X10 mouse report
 // (ESC [ M and three bytes), Alt and a key (ESC and one byte). ESC ESC is Escape, then
@@ -79,12 +80,37 @@ bool make_glyph(const line_editor& e, char32_t character, glyph& g) {
     return g.width > 0 && e.set.encode(character, g.bytes);
 }
 
+constexpr char32_t zero_width_joiner = 0x200D;
+
+// What continues an emoji written as several characters: ZWJ and what it joins, variation
+// selectors, skin tones, and the tags of a subdivision's flag.
+bool joins_emoji(char32_t c) {
+    return c == zero_width_joiner || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0x1F3FB && c <= 0x1F3FF) ||
+           (c >= 0xE0020 && c <= 0xE007F);
+}
+
+// A flag is two of these letters.
+bool is_regional_indicator(char32_t c) { return c >= 0x1F1E6 && c <= 0x1F1FF; }
+
 // A character for the line. One CP932 has goes in as it is; a combining mark joins the
 // character before the cursor where CP932 has what they make together. Anything else is
 // refused when typed, with a notice, and goes in as '?' when pasted, so the screen shows
 // what the game will get.
 void insert_character(line_editor& e, char32_t character, std::string& notices) {
     if (e.line_bytes >= longest_line) return;  // the rest of a long paste, cut as it comes
+    // An emoji written as several characters (joined by ZWJ, with a variation selector, a
+    // skin tone, tags, or a flag's two letters) is one character to the player: after the
+    // first, which CP932 lacks, the rest of it goes with it, unnoticed.
+    const bool joins_on = e.joining_missing == missing_join::after_joiner ||
+                          (e.joining_missing != missing_join::none && joins_emoji(character)) ||
+                          (e.joining_missing == missing_join::after_flag_letter &&
+                           is_regional_indicator(character));
+    if (joins_on) {
+        e.joining_missing = character == zero_width_joiner ? missing_join::after_joiner
+                                                           : missing_join::after_character;
+        return;
+    }
+    e.joining_missing = missing_join::none;
     glyph g;
     if (cp932_code_of(character) != no_cp932_code && make_glyph(e, character, g)) {
         insert_glyph(e, std::move(g));
@@ -100,6 +126,8 @@ void insert_character(line_editor& e, char32_t character, std::string& notices) 
             return;
         }
     }
+    e.joining_missing = is_regional_indicator(character) ? missing_join::after_flag_letter
+                                                         : missing_join::after_character;
     if (e.pasting) {
         notices += missing_character_notice(character, missing_character::pasted_as_question_mark);
         if (make_glyph(e, U'?', g)) insert_glyph(e, std::move(g));
@@ -297,10 +325,32 @@ bool is_control(char byte) {
     return static_cast<unsigned char>(byte) < 0x20 || byte == 0x7F;
 }
 
+// A pasted control string (OSC, DCS, SOS, PM, APC: ESC ], P, X, ^, _) is dropped whole: none
+// of it is text the player meant. It ends at BEL or ST (ESC \); CAN and SUB cancel it; any
+// other ESC ends it and is read anew, so the end of the paste is seen wherever it stands.
+bool starts_control_string(char byte) {
+    return byte == ']' || byte == 'P' || byte == 'X' || byte == '^' || byte == '_';
+}
+
+std::size_t take_one_key(line_editor& e, std::string_view bytes, std::string& screen,
+                         std::vector<std::string>& entered, std::string& notices);
+
+std::size_t take_string_byte(line_editor& e, std::string_view bytes, std::string& screen,
+                             std::vector<std::string>& entered, std::string& notices) {
+    if (bytes[0] == escape) {
+        if (bytes.size() < 2) return 0;
+        e.dropping_string = false;
+        return bytes[1] == '\\' ? 2 : take_one_key(e, bytes, screen, entered, notices);
+    }
+    if (bytes[0] == 0x07 || bytes[0] == 0x18 || bytes[0] == 0x1A) e.dropping_string = false;
+    return 1;
+}
+
 // One key or character from the start of bytes; gives the bytes used, 0 when it is not yet
 // whole.
 std::size_t take_one_key(line_editor& e, std::string_view bytes, std::string& screen,
                          std::vector<std::string>& entered, std::string& notices) {
+    if (e.dropping_string) return take_string_byte(e, bytes, screen, entered, notices);
     if (e.dropping_sequence) {
         // The rest of an overlong sequence: its parameters, then its final byte.
         const auto byte = static_cast<unsigned char>(bytes[0]);
@@ -309,6 +359,11 @@ std::size_t take_one_key(line_editor& e, std::string_view bytes, std::string& sc
         return byte >= 0x40 && byte <= 0x7E ? 1 : take_one_key(e, bytes, screen, entered, notices);
     }
     if (bytes[0] != '\r' && bytes[0] != '\n') e.after_cr = false;
+    if (bytes[0] == escape || is_control(bytes[0])) e.joining_missing = missing_join::none;
+    if (bytes[0] == escape && e.pasting && bytes.size() >= 2 && starts_control_string(bytes[1])) {
+        e.dropping_string = true;
+        return 2;
+    }
     if (bytes[0] == escape) {
         std::string_view parameters;
         char final = 0;

@@ -31,6 +31,9 @@ struct glyph {
 };
 using glyph_line = std::vector<glyph>;
 
+// Where the editor stands in an emoji of several characters whose first CP932 lacks.
+enum class missing_join { none, after_character, after_joiner, after_flag_letter };
+
 struct line_editor {
     character_set set{};               // the host's, given before the first key
     glyph_line line;                   // what Enter will send
@@ -43,6 +46,8 @@ struct line_editor {
     bool pasting = false;              // inside a bracketed paste
     bool after_cr = false;             // the last key was CR: an LF now is its pair (CR LF)
     bool dropping_sequence = false;    // inside an escape sequence too long to be a key
+    bool dropping_string = false;      // inside a pasted control string (OSC, DCS...)
+    missing_join joining_missing = missing_join::none;  // the rest of a missing emoji goes too
     bool input_ended = false;          // Ctrl-D on an empty line
     // Where the line is on the screen.
     bool shown = false;                // drawn, with the terminal's cursor on it

@@ -368,6 +368,24 @@ TEST_F(savegame, every_path_that_loads_saves_too_even_the_longest) {
     EXPECT_EQ(read_file(deep), new_abc_save);
 }
 
+// The rule the page asks before it keeps an uploaded file: the same as a load's.
+TEST(holds_save_lines, takes_what_a_load_takes_and_says_why_not) {
+    const std::string ten = "A\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9";
+    const std::pair<std::string, std::string> cases[] = {
+        {ten + "\r\n", ""},
+        {ten, ""},                                          // the last line end may be missing
+        {ten + "\r\nmore\r\n", ""},                        // past the tenth line is not read
+        {"", "an empty file"},
+        {"A\r\n1\r\n", "fewer than ten lines"},
+        {std::string(65537, 'x') + "\r\n", "a line is longer than 65536 bytes"},
+    };
+    for (const auto& [contents, why] : cases) {
+        std::string reason;
+        EXPECT_EQ(holds_save_lines(contents, reason), why.empty()) << contents.substr(0, 20);
+        EXPECT_EQ(reason, why) << contents.substr(0, 20);
+    }
+}
+
 TEST(parse_save_number, reads_leniently_and_wraps_beyond_32_bits) {
     const std::pair<std::string, int> cases[] = {
         {"12abc", 12},        {" 7", 7},     {"+5", 5},    {"-0", 0},

@@ -132,6 +132,49 @@ TEST_F(line_editing, a_paste_ends_at_its_marker_even_after_a_cut_sequence) {
     EXPECT_EQ(line_text(editor.line), "b");
 }
 
+// Control strings pasted (a title, a colour query, a terminal's answers, as copied from a
+// log) are dropped whole, payload and all, however they end; the paste's end still ends them.
+TEST_F(line_editing, a_pasted_control_string_is_dropped_whole) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"a\x1b]0;title\x07" "b", "ab"},                   // OSC ended by BEL
+        {"a\x1b]11;?\x1b\\b", "ab"},                       // OSC ended by ST
+        {"a\x1bP1$r0m\x1b\\b", "ab"},                      // DCS
+        {"a\x1b_apc\x18" "b", "ab"},                        // APC cancelled by CAN
+        {"a\x1b]0;never ended", "a"},                        // the paste's end ends it
+    };
+    for (const auto& [pasted, line] : cases) {
+        editor = fresh_editor();
+        EXPECT_EQ(type("\x1b[200~" + pasted + "\x1b[201~"), std::vector<std::string>{});
+        EXPECT_EQ(line_text(editor.line), line) << pasted;
+        EXPECT_FALSE(editor.pasting) << pasted;
+        EXPECT_FALSE(editor.dropping_string) << pasted;
+    }
+    editor = fresh_editor();
+    type("\x1b]1\r");  // typed, ESC ] is Alt and ], and what follows is typed as ever
+    EXPECT_EQ(line_text(editor.line), "");
+    EXPECT_EQ(type("1\r"), std::vector<std::string>{"1"});
+}
+
+// An emoji of several characters is one character to the player: one ? and one notice.
+TEST_F(line_editing, an_emoji_of_several_characters_pastes_as_one_question_mark) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"a\U0001F468\u200D\U0001F469\u200D\U0001F467b", "a?b"},  // a family, joined by ZWJ
+        {"a\U0001F44D\U0001F3FDb", "a?b"},                          // a skin tone
+        {"a\u2764\uFE0Fb", "a?b"},                                   // a variation selector
+        {"a\U0001F1EF\U0001F1F5\U0001F1EF\U0001F1F5b", "a??b"},    // two flags
+        {"\U0001F600\U0001F600", "??"},                             // two emoji side by side
+    };
+    for (const auto& [pasted, line] : cases) {
+        editor = fresh_editor();
+        notices.clear();
+        type("\x1b[200~" + pasted + "\x1b[201~");
+        EXPECT_EQ(line_text(editor.line), line) << pasted;
+        std::size_t notice_lines = 0;
+        for (char c : notices) notice_lines += c == '\n' ? 1 : 0;
+        EXPECT_EQ(notice_lines, static_cast<std::size_t>(std::count(line.begin(), line.end(), '?'))) << pasted;
+    }
+}
+
 // A megabyte pasted in pieces as a terminal delivers them: the line keeps its first 64 KiB and
 // costs time in proportion to what was pasted (it took half a minute when each character
 // counted the whole line again).

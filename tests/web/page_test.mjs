@@ -813,7 +813,7 @@ test('Escape and a key typed at once after it: the key is kept', async () => {
   await page.close();
 });
 
-test('an uploaded name keeps its full-width space; a blank, which would end the name, becomes _', async () => {
+test('an uploaded name keeps its full-width space, a blank becomes _, and a file that is no save is named so', async () => {
   const folder = mkdtempSync(join(tmpdir(), 'marutebo-names-'));
   const own = await start(site);
   const { page, problems } = await openPage(own);
@@ -824,6 +824,12 @@ test('an uploaded name keeps its full-width space; a blank, which would end the 
   assert.deepEqual(await page.$$eval('#save-list .name', (all) => all.map((name) => name.textContent)),
                    ['my_save.sav', '丸　亀.sav']);
   await typeAndWait(page, ['1', 'ABC', '9', '丸　亀.sav'], 'ロード完了!!');
+  // A file that holds no save is named as such before anything is kept.
+  writeFileSync(join(folder, 'note.txt'), 'one line\n');
+  await page.evaluate(() => { window.confirm = () => false; });
+  await (await page.$('#upload')).uploadFile(join(folder, 'note.txt'));
+  await page.waitForFunction(() => document.querySelector('#notices').textContent.includes('not a save: fewer than ten lines'));
+  assert.equal(await page.$$eval('#save-list .name', (all) => all.length), 2);
   assert.deepEqual(problems, []);
   await own.close();
   rmSync(folder, { recursive: true, force: true });

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "savegame/save_lines.h"
 #include "text/cell_width.h"
 #include "text/game_text.h"
 #include "text/line_editor.h"
@@ -147,6 +148,15 @@ EMSCRIPTEN_KEEPALIVE const char* name_as_one_word(const char* text, int size) {
     } else {
         add('F', "");
     }
+    return finish();
+}
+
+// Whether an uploaded file holds a save's ten lines: 'T' with why not, empty when it does.
+EMSCRIPTEN_KEEPALIVE const char* save_problem(const char* bytes, int size) {
+    packet.clear();
+    std::string reason;
+    holds_save_lines(bytes_at(bytes, size), reason);
+    add('T', reason);
     return finish();
 }
 
