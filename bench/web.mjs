@@ -1,6 +1,8 @@
 // The web rows of the benchmark: from navigation to the game's first question visible in the
 // terminal, median of 9 loads in headless Chromium on localhost, and the bytes the page
-// fetches, each gzipped as a web server would send it; the same on a phone's network (150 ms,
+// fetches: as the server sent them (with the encoding the browser took), and the sum of the
+// files' gzip and brotli copies, and (the most in any load) what came before the first
+// question was drawn; the same on a phone's network with the CPU slowed 4 times (150 ms,
 // 1.6 Mbit/s down), median of 3 loads, with when the loading state first shows; then a
 // 600-month game in one page: the median time of a month's answer (letting it pass and
 // answering the pause) over months 1-20 and over months 581-600, and of the save's load that
@@ -17,16 +19,37 @@ const loads = 9;
 const chromium = await start(site);
 const times = [];
 const fetched = new Set();
+const sent = new Map();  // each file's bytes as sent, and their encoding
 // Each load a first visit, on the network given.
 async function load(phoneNetwork) {
   const page = await firstVisit(chromium, {
-    phoneNetwork, onResponse: (response) => fetched.add(new URL(response.url()).pathname),
+    phoneNetwork, slowCpu: phoneNetwork ? 4 : 1, onResponse: (response) => {
+      const path = new URL(response.url()).pathname;
+      fetched.add(path);
+      const headers = response.headers();
+      if (response.status() === 200) {
+        sent.set(path, { bytes: Number(headers['content-length'] ?? 0), encoding: headers['content-encoding'] ?? 'none' });
+      }
+    },
   });
-  const shown = await page.evaluate(() => ({ question: window.questionShown, loading: window.loadingShown }));
+  const shown = await page.evaluate(() => ({
+    question: window.questionShown,
+    loading: window.loadingShown,
+    // The bytes that came (as sent: compressed where the server compressed them) before the
+    // first question was drawn: the page's own and each file it fetched.
+    bytesBefore: [...performance.getEntriesByType('navigation'), ...performance.getEntriesByType('resource')]
+      .filter((entry) => entry.responseEnd <= window.questionShown)
+      .reduce((sum, entry) => sum + entry.encodedBodySize, 0),
+  }));
   await page.close();
   return shown;
 }
-for (let i = 0; i < loads; ++i) times.push((await load(false)).question);
+const bytesBefore = [];
+for (let i = 0; i < loads; ++i) {
+  const shown = await load(false);
+  times.push(shown.question);
+  bytesBefore.push(shown.bytesBefore);
+}
 const slow = [];
 for (let i = 0; i < 3; ++i) slow.push(await load(true));
 const { page } = await openSoakGame(chromium);
@@ -39,9 +62,13 @@ await chromium.close();
 times.sort((a, b) => a - b);
 const files = [...fetched].map((path) => (path.endsWith('/') ? path + 'index.html' : path));
 const gzipped = files.reduce((sum, path) => sum + gzipSync(readFileSync(join(site, path))).length, 0);
+const brotli = files.reduce((sum, path) => sum + readFileSync(join(site, path + '.br')).length, 0);
+const sentBytes = [...sent.values()].reduce((sum, each) => sum + each.bytes, 0);
+const encodings = [...new Set([...sent.values()].map((each) => each.encoding))].join(',');
 const raw = files.reduce((sum, path) => sum + readFileSync(join(site, path)).length, 0);
 console.log(JSON.stringify({ medianMs: times[(loads - 1) / 2], minMs: times[0], maxMs: times[loads - 1],
-                             files: files.length, rawBytes: raw, gzipBytes: gzipped,
+                             files: files.length, rawBytes: raw, gzipBytes: gzipped, brotliBytes: brotli,
+                             sentBytes, encodings, bytesBeforeQuestion: Math.max(...bytesBefore),
                              slowMedianMs: median(slow.map((each) => each.question)),
                              slowLoadingMs: median(slow.map((each) => each.loading)),
                              monthMsFirst20: median(months.answers.slice(0, 20)),

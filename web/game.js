@@ -35,9 +35,10 @@ function nextTask() {
 
 export class Game {
   // text: the text add-on; transcript: the log; files: the saves' storage side (read, write);
-  // notice: shows a line to the player; onEnd: called once when the game has ended.
-  constructor({ text, transcript, files, notice, onEnd }) {
-    Object.assign(this, { text, transcript, files, notice, onEnd });
+  // notice: shows a line to the player; onAsking: called when the game first waits for an
+  // answer; onEnd: called once when the game has ended.
+  constructor({ text, transcript, files, notice, onAsking, onEnd }) {
+    Object.assign(this, { text, transcript, files, notice, onAsking, onEnd });
     this.lines = [];          // lines entered, as CP932 with LF, not yet read by the game
     this.inputEnded = false;
     this.wakeReader = null;
@@ -144,6 +145,8 @@ export class Game {
         this.text.writeAboveLine(shown);
       },
       waitForLine: async () => {
+        this.onAsking?.();
+        this.onAsking = null;
         // Lines queued by a long paste are taken one after another without waiting: the page
         // is let draw (and take keys) between them every few milliseconds.
         if (performance.now() - this.lastPause > 10) {

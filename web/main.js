@@ -6,9 +6,6 @@ import { FitAddon } from './addon-fit.mjs';
 import { TextAddon } from './text-addon.js';
 import { Game, compileGame } from './game.js';
 import { Transcript } from './transcript.js';
-import { AnswerField } from './answer-field.js';
-import { Saves } from './saves.js';
-import { SavesPanel } from './saves-panel.js';
 
 compileGame().catch(() => {});  // begun at once, beside the text module
 
@@ -111,35 +108,63 @@ const transcript = new Transcript({
   copy: document.getElementById('copy-log'),
   notice,
 });
-const savesPanel = new SavesPanel({
-  saves: new Saves(),
-  text,
-  notice,
-  list: document.getElementById('save-list'),
-  upload: document.getElementById('upload'),
-  panel: document.getElementById('saves'),
-});
-
 let game = null;
 
-const answerField = new AnswerField({
-  form: document.getElementById('answer-form'),
-  field: document.getElementById('answer'),
-  toggle: document.getElementById('use-field'),
-  text,
-  terminalElement: page.terminal,
-  notice,
-  enter: (line) => game?.enterLine(line),
-});
-// On a touch screen the field is the way to type; the player may turn it off.
-if (window.matchMedia('(pointer: coarse)').matches) answerField.use(true);
+// The saves panel and the answer field come once the first question is on the screen: nothing
+// of them is needed before it (a game cannot save before it is answered), and a first visit
+// on a slow network shows the question sooner.
+let savesPanel = null;
+function loadSavesPanel() {
+  savesPanel ??= Promise.all([import('./saves.js'), import('./saves-panel.js')])
+    .then(([{ Saves }, { SavesPanel }]) => new SavesPanel({
+      saves: new Saves(),
+      text,
+      notice,
+      list: document.getElementById('save-list'),
+      upload: document.getElementById('upload'),
+      panel: document.getElementById('saves'),
+    }));
+  return savesPanel;
+}
+const files = {
+  write: async (...request) => (await loadSavesPanel()).write(...request),
+  read: async (...request) => (await loadSavesPanel()).read(...request),
+};
+
+let answerField = null;
+async function loadAnswerField() {
+  if (answerField) return;
+  const { AnswerField } = await import('./answer-field.js');
+  answerField ??= new AnswerField({
+    form: document.getElementById('answer-form'),
+    field: document.getElementById('answer'),
+    toggle: document.getElementById('use-field'),
+    text,
+    terminalElement: page.terminal,
+    notice,
+    enter: (line) => game?.enterLine(line),
+  });
+  // On a touch screen the field is the way to type; the player may turn it off.
+  if (window.matchMedia('(pointer: coarse)').matches) answerField.use(true);
+}
+
+// Once the game's first question is drawn: after the terminal has parsed what the game wrote
+// before it waited, and after the frame that draws it.
+function afterTheFirstQuestion() {
+  terminal.write('', () => requestAnimationFrame(() => setTimeout(loadTheRest)));
+}
+
+function loadTheRest() {
+  loadSavesPanel().catch((error) => notice(`セーブファイルの欄を読み込めませんでした (${error.message})`));
+  loadAnswerField().catch((error) => notice(`入力欄を読み込めませんでした (${error.message})`));
+}
 
 terminal.onData((data) => game?.takeKeys(data));
 
 function startGame() {
-  game = new Game({ text, transcript, files: savesPanel, notice, onEnd: endOfGame });
+  game = new Game({ text, transcript, files, notice, onAsking: afterTheFirstQuestion, onEnd: endOfGame });
   page.ended.hidden = true;
-  if (answerField.on) {
+  if (answerField?.on) {
     answerField.field.focus();
   } else {
     terminal.focus();
@@ -150,6 +175,7 @@ function startGame() {
 // The terminal says that the game has ended, without a cursor; keys typed on go nowhere, and
 // Tab leads to the button, so no key typed ahead starts a game.
 function endOfGame() {
+  loadTheRest();  // (a game that could not start never asked)
   terminal.write('\x1b[?25l\r\n\x1b[7m ゲームは終わりました (the game has ended) \x1b[0m\r\n');
   page.ended.hidden = false;
   notice('ゲームは終わりました。(The game has ended.)');
@@ -163,6 +189,18 @@ page.newGame.addEventListener('click', () => {
   startGame();
 });
 
-document.getElementById('show-help').addEventListener('click', () => page.help.showModal());
+// How to play is its own page (help.html), read into the dialog when first opened.
+document.getElementById('show-help').addEventListener('click', async () => {
+  if (!page.help.firstElementChild) {
+    try {
+      const help = new DOMParser().parseFromString(await (await fetch('help.html')).text(), 'text/html');
+      page.help.append(...help.getElementById('help-content').childNodes);
+    } catch (error) {
+      notice(`遊び方を読み込めませんでした (could not load the help: ${error.message})`);
+      return;
+    }
+  }
+  page.help.showModal();
+});
 
 startGame();

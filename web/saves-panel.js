@@ -25,26 +25,27 @@ export class SavesPanel {
   }
 
   // ---- The game's files ----
+  // A file's name in the browser's storage is the player's CP932 name as text; the game
+  // words what the page answers: { unnamable } for a name that is no CP932 text, { missing }
+  // for no such file, a reason for a failure of the browser's storage.
 
-  // A file's name in the browser's storage: the player's CP932 name as text (the game asks
-  // only for names that are CP932 text).
-  fileKey(nameBytes) {
-    return this.text.nameAsText(nameBytes);
-  }
-
-  // '' once stored, else why not.
+  // { reason: '' } once stored.
   async write(nameBytes, contents) {
-    const reason = await this.saves.write(this.fileKey(nameBytes), contents);
+    const key = this.text.nameAsText(nameBytes);
+    if (key === null) return { unnamable: true };
+    const reason = await this.saves.write(key, contents);
     if (!reason) this.askToKeepSaves();
     this.listSaves();
-    return reason;
+    return { reason };
   }
 
-  // { contents }, { missing: true }, or { reason }. Whether the file holds a save is the
-  // game's to say; that it is missing, the game's to word.
+  // { contents }, { missing: true }, { unnamable: true } or { reason }. Whether the file holds
+  // a save is the game's to say.
   async read(nameBytes) {
+    const key = this.text.nameAsText(nameBytes);
+    if (key === null) return { unnamable: true };
     try {
-      const contents = await this.saves.read(this.fileKey(nameBytes));
+      const contents = await this.saves.read(key);
       return contents === undefined ? { missing: true } : { contents };
     } catch (error) {
       return { reason: error.message };

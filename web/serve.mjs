@@ -2,10 +2,11 @@
 // taken, on a free one, and prints the address. The tests start it the same way.
 // Usage: node serve.mjs SITE [PORT]
 //
-// As a static host should: GET and HEAD, the right type for each file (a module script must be
-// text/javascript, a module of WebAssembly application/wasm), gzip for a browser that takes
-// it, validators (ETag and Last-Modified) that let a browser keep what it has, and 400 for a
-// request whose address cannot be read, without ever ending for it.
+// As a static host should, and as web/nginx.conf has nginx do it: GET and HEAD, the right type
+// for each file (a module script must be text/javascript, a module of WebAssembly
+// application/wasm), the brotli or gzip copy that build-site made for a browser that takes it,
+// validators (ETag and Last-Modified) that let a browser keep what it has, the security headers,
+// and 400 for a request whose address cannot be read, without ever ending for it.
 import { createServer } from 'node:http';
 import { createHash } from 'node:crypto';
 import { readFile, stat } from 'node:fs/promises';
@@ -36,8 +37,26 @@ function listen(server, port) {
   });
 }
 
-// A file's bytes, gzipped bytes and validators, read once for each version of the file.
+// The security headers of every answer (web/nginx.conf sends the same): what the page's own
+// Content-Security-Policy, a meta element, cannot say.
+export const securityHeaders = {
+  'Content-Security-Policy': "frame-ancestors 'none'",
+  'X-Content-Type-Options': 'nosniff',
+  'Referrer-Policy': 'no-referrer',
+  'Cross-Origin-Opener-Policy': 'same-origin',
+};
+
+// A file's bytes, its compressed copies and validators, read once for each version of the
+// file. A copy build-site did not make is made here.
 const files = new Map();
+
+async function copyOr(path, make) {
+  try {
+    return await readFile(path);
+  } catch {
+    return make();
+  }
+}
 
 async function fileAt(path) {
   const status = await stat(path);
@@ -48,7 +67,8 @@ async function fileAt(path) {
     modified: status.mtimeMs,
     size: status.size,
     body,
-    gzipped: gzipSync(body),
+    brotli: await copyOr(`${path}.br`, () => null),
+    gzipped: await copyOr(`${path}.gz`, () => gzipSync(body)),
     etag: `"${createHash('sha256').update(body).digest('base64url').slice(0, 27)}"`,
     lastModified: new Date(Math.floor(status.mtimeMs / 1000) * 1000).toUTCString(),
   };
@@ -87,6 +107,7 @@ async function answer(root, request, response) {
     return;
   }
   const headers = {
+    ...securityHeaders,
     'Content-Type': types[extname(file)],
     'Cache-Control': 'no-cache',  // kept, but asked again each time: the validators say if new
     ETag: entry.etag,
@@ -97,9 +118,10 @@ async function answer(root, request, response) {
     response.writeHead(304, headers).end();
     return;
   }
-  const gzip = /\bgzip\b/.test(request.headers['accept-encoding'] ?? '');
-  const body = gzip ? entry.gzipped : entry.body;
-  if (gzip) headers['Content-Encoding'] = 'gzip';
+  const accepted = request.headers['accept-encoding'] ?? '';
+  const encoding = entry.brotli && /\bbr\b/.test(accepted) ? 'br' : /\bgzip\b/.test(accepted) ? 'gzip' : null;
+  const body = encoding === 'br' ? entry.brotli : encoding === 'gzip' ? entry.gzipped : entry.body;
+  if (encoding) headers['Content-Encoding'] = encoding;
   headers['Content-Length'] = body.length;
   response.writeHead(200, headers).end(request.method === 'HEAD' ? undefined : body);
 }

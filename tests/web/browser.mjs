@@ -44,8 +44,10 @@ function launchFirefox(profile, env) {
 // The browser with a new profile, or with the one given (kept when it closes). The site is
 // served on a free port, or on the port given: the same port is the same origin, whose
 // storage a kept profile holds.
-export async function start(site, keptProfile = null, port = 0) {
-  const { server, address } = await serve(site, port);
+// With host (an object with address and stop(), as nginx.mjs starts it) the site is served by
+// that instead.
+export async function start(site, keptProfile = null, port = 0, host = null) {
+  const { server, address } = host ? { server: null, address: host.address } : await serve(site, port);
   const profile = keptProfile ?? mkdtempSync(join(tmpdir(), 'marutebo-browser-'));
   // File names (an uploaded 北海.sav) pass through the locale's set: UTF-8, as on a desktop.
   const env = { ...process.env, LC_ALL: 'C.UTF-8' };
@@ -64,13 +66,15 @@ export async function start(site, keptProfile = null, port = 0) {
     browser,
     // The site's server stops; the browser goes on.
     async stopServing() {
+      if (host) return host.stop();
       server.closeAllConnections();
       await new Promise((resolve) => server.close(resolve));
     },
     async close() {
       running.delete(context);
       await browser.close();
-      if (server.listening) server.close();
+      if (host) await host.stop();
+      if (server?.listening) server.close();
       if (!keptProfile) rmSync(profile, { recursive: true, force: true });
     },
   };
@@ -125,11 +129,13 @@ export async function openPage(context, clock = frozenClock, { serviceWorker = f
   return { page, problems };
 }
 
-// The game has asked its first question and the terminal (or, on a phone, the answer field)
-// has the keyboard, as a player sees the page before typing.
+// The game has asked its first question, the terminal (or, on a phone, the answer field) has
+// the keyboard and the saves panel has listed the saves, as a player sees the page before
+// typing.
 export async function ready(page) {
   await page.waitForFunction(() => document.querySelector('[role="log"]').childElementCount > 3 &&
-                                   Boolean(document.activeElement?.closest('#terminal, #answer')),
+                                   Boolean(document.activeElement?.closest('#terminal, #answer')) &&
+                                   document.getElementById('save-list').childElementCount > 0,
                              { timeout: 20000, polling: 50 });
 }
 
@@ -192,14 +198,19 @@ export async function watchFirstQuestion(page) {
 }
 
 // A first visit to the site in a new page (past the service worker and the browser's cache),
-// on a phone's network if asked (150 ms, 1.6 Mbit/s down), watched from the navigation's start
+// on a phone's network if asked (150 ms, 1.6 Mbit/s down), with the CPU slowed so many times
+// if asked (slowCpu), watched from the navigation's start
 // (watchFirstQuestion) until the game's first question is drawn. onResponse hears each
 // response. Gives the page, still open.
-export async function firstVisit(context, { phoneNetwork = false, onResponse = () => {} } = {}) {
+export async function firstVisit(context, { phoneNetwork = false, slowCpu = 1, onResponse = () => {} } = {}) {
   const page = await context.browser.newPage();
   await page.setBypassServiceWorker(true);
   await page.setCacheEnabled(false);
   page.on('response', onResponse);
+  if (slowCpu > 1) {
+    const devtools = await page.createCDPSession();
+    await devtools.send('Emulation.setCPUThrottlingRate', { rate: slowCpu });
+  }
   if (phoneNetwork) {
     const devtools = await page.createCDPSession();
     await devtools.send('Network.enable');

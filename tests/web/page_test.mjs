@@ -721,7 +721,7 @@ async function composeInField(page, steps, committed) {
 
 test('on a touch screen the answer field takes what an input method composes, exactly', chromiumOnly("an input method's composition (Input.imeSetComposition)"), async () => {
   const { page, problems } = await openPage(browser, frozenClock, { viewport: phone });
-  assert.equal(await page.evaluate(() => document.activeElement.id), 'answer');
+  await page.waitForFunction(() => document.activeElement.id === 'answer', { timeout: 5000 });
   assert.equal(await page.$eval('#answer', (field) => field.getAttribute('enterkeyhint')), 'send');
   await page.keyboard.type('1');
   await page.keyboard.press('Enter');
@@ -788,7 +788,7 @@ test('the transcript holds the answers in order, copies whole and opens at its n
 test('how to play opens in Japanese and English, and English text is marked as such', async () => {
   const { page, problems } = await openPage(browser);
   await page.click('#show-help');
-  assert.ok(await page.$eval('#help', (dialog) => dialog.open));
+  await page.waitForFunction(() => document.getElementById('help').open, { timeout: 5000 });
   assert.match(await page.$eval('#help section[lang="ja"]', (part) => part.textContent), /社員を集める/);
   assert.match(await page.$eval('#help section[lang="en"]', (part) => part.textContent), /Hire staff[\s\S]*Month end/);
   // Every English fragment of the page outside the help is in an element marked lang="en".

@@ -1,31 +1,28 @@
-// The site's own server as a static host should answer: the types, GET and HEAD, gzip with
-// validators, and a malformed address answered with 400 without ending the server.
+// The site served as a static host should serve it, by the site's own server (web/serve.mjs)
+// and by nginx with the configuration the project ships (web/nginx.conf): the types, GET and
+// HEAD, the brotli and gzip copies build-site made, validators, the security headers; and the
+// page plays behind nginx. A malformed address is answered with 400 without ending the
+// site's own server.
 // Usage: node serve_test.mjs SITE
-import { test, before, after } from 'node:test';
+import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { request } from 'node:http';
 import { existsSync, readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
-import { gunzipSync } from 'node:zlib';
-import { serve } from '../../web/serve.mjs';
+import { brotliDecompressSync, gunzipSync } from 'node:zlib';
+import { serve, securityHeaders } from '../../web/serve.mjs';
+import { startNginx, nginxMissing } from './nginx.mjs';
+import { start, openPage, typeLines, closeAll, browserProgram, inFirefox } from './browser.mjs';
 
 const site = resolve(process.argv[2]);
 if (!existsSync(join(site, 'index.html'))) {
   console.log(`skipped: the site is not built here (${site}): make web-site builds it`);
   process.exit(77);
 }
-let server;
-let port;
-
-before(async () => {
-  const started = await serve(site, 0);
-  server = started.server;
-  port = new URL(started.address).port;
-});
-after(() => server.close());
 
 // One request as it is written (no client fixes its path up); gives status, headers, body.
-function ask(method, path, headers = {}) {
+function ask(address, method, path, headers = {}) {
+  const { port } = new URL(address);
   return new Promise((done, failed) => {
     const asked = request({ host: '127.0.0.1', port, method, path, headers }, (response) => {
       const parts = [];
@@ -38,39 +35,83 @@ function ask(method, path, headers = {}) {
   });
 }
 
-test('a malformed address is answered with 400, and the server goes on', async () => {
-  assert.equal((await ask('GET', '/%E0%A4%A')).status, 400);
-  assert.equal((await ask('GET', '/')).status, 200);
+const hosts = [
+  ['the site\'s own server', async () => {
+    const { server, address } = await serve(site, 0);
+    return { address, stop: () => new Promise((done) => server.close(done)) };
+  }, null],
+  ['nginx with web/nginx.conf', () => startNginx(site), nginxMissing],
+];
+
+for (const [name, startHost, missing] of hosts) {
+  describe(name, missing ? { skip: missing } : {}, () => {
+    let host;
+    before(async () => { host = await startHost(); });
+    after(() => host.stop());
+    const get = (...rest) => ask(host.address, ...rest);
+
+    test('each file has its type and the security headers, and HEAD answers as GET without the body', async () => {
+      for (const [path, type] of [['/', 'text/html; charset=utf-8'], ['/main.js', 'text/javascript; charset=utf-8'],
+                                  ['/xterm.mjs', 'text/javascript; charset=utf-8'], ['/marutebo.wasm', 'application/wasm'],
+                                  ['/marutebo-text.wasm', 'application/wasm'], ['/style.css', 'text/css; charset=utf-8'],
+                                  ['/manifest.webmanifest', 'application/manifest+json'], ['/icon.svg', 'image/svg+xml'],
+                                  ['/licenses/', 'text/html; charset=utf-8']]) {
+        const got = await get('GET', path);
+        const head = await get('HEAD', path);
+        assert.equal(got.status, 200, path);
+        assert.equal(got.headers['content-type'], type, path);
+        for (const [header, value] of Object.entries(securityHeaders)) {
+          assert.equal(got.headers[header.toLowerCase()], value, `${path}: ${header}`);
+        }
+        assert.equal(head.status, 200, path);
+        assert.equal(head.headers['content-length'], got.headers['content-length'], path);
+        assert.equal(head.body.length, 0, path);
+      }
+      for (const path of ['/missing.js', '/main.js.br', '/marutebo.wasm.gz']) {
+        assert.equal((await get('GET', path)).status, 404, path);
+      }
+      // A path out of the site is refused (nginx says 400, a bad request; the own server 404).
+      assert.ok([400, 404].includes((await get('GET', '/../package.json')).status));
+      assert.equal((await get('POST', '/')).status, 405);
+    });
+
+    test('brotli or gzip as the browser takes them, the same file once unpacked; validators answer 304', async () => {
+      const file = readFileSync(join(site, 'marutebo.wasm'));
+      const brotli = await get('GET', '/marutebo.wasm', { 'Accept-Encoding': 'gzip, deflate, br' });
+      assert.equal(brotli.headers['content-encoding'], 'br');
+      assert.match(brotli.headers.vary ?? '', /Accept-Encoding/i);
+      assert.deepEqual(brotliDecompressSync(brotli.body), file);
+      const gzip = await get('GET', '/marutebo.wasm', { 'Accept-Encoding': 'gzip' });
+      assert.equal(gzip.headers['content-encoding'], 'gzip');
+      assert.deepEqual(gunzipSync(gzip.body), file);
+      assert.ok(brotli.body.length < gzip.body.length && gzip.body.length < file.length / 2,
+                `${brotli.body.length} and ${gzip.body.length} of ${file.length} bytes`);
+      assert.ok(gzip.headers.etag && gzip.headers['last-modified']);
+      const again = await get('GET', '/marutebo.wasm', { 'If-None-Match': gzip.headers.etag,
+                                                         'Accept-Encoding': 'gzip' });
+      assert.equal(again.status, 304);
+      assert.equal(again.body.length, 0);
+      const plain = await get('GET', '/marutebo.wasm');
+      assert.equal(plain.headers['content-encoding'], undefined);
+      assert.deepEqual(plain.body, file);
+    });
+  });
+}
+
+test('a malformed address is answered with 400, and the site\'s own server goes on', async () => {
+  const { server, address } = await serve(site, 0);
+  assert.equal((await ask(address, 'GET', '/%E0%A4%A')).status, 400);
+  assert.equal((await ask(address, 'GET', '/')).status, 200);
+  server.close();
 });
 
-test('each file has its type, and HEAD answers as GET without the body', async () => {
-  for (const [path, type] of [['/', 'text/html; charset=utf-8'], ['/main.js', 'text/javascript; charset=utf-8'],
-                              ['/xterm.mjs', 'text/javascript; charset=utf-8'], ['/marutebo.wasm', 'application/wasm'],
-                              ['/marutebo-text.wasm', 'application/wasm'], ['/style.css', 'text/css; charset=utf-8']]) {
-    const got = await ask('GET', path);
-    const head = await ask('HEAD', path);
-    assert.equal(got.status, 200, path);
-    assert.equal(got.headers['content-type'], type, path);
-    assert.equal(head.status, 200, path);
-    assert.equal(head.headers['content-length'], got.headers['content-length'], path);
-    assert.equal(head.body.length, 0, path);
-  }
-  assert.equal((await ask('GET', '/missing.js')).status, 404);
-  assert.equal((await ask('GET', '/../package.json')).status, 404);
-  assert.equal((await ask('POST', '/')).status, 405);
-});
-
-test('gzip for a browser that takes it, with validators that answer 304', async () => {
-  const file = readFileSync(join(site, 'marutebo.wasm'));
-  const got = await ask('GET', '/marutebo.wasm', { 'Accept-Encoding': 'gzip, deflate, br' });
-  assert.equal(got.headers['content-encoding'], 'gzip');
-  assert.ok(got.body.length < file.length / 2, `${got.body.length} of ${file.length} bytes`);
-  assert.deepEqual(gunzipSync(got.body), file);
-  assert.ok(got.headers.etag && got.headers['last-modified']);
-  const again = await ask('GET', '/marutebo.wasm', { 'If-None-Match': got.headers.etag });
-  assert.equal(again.status, 304);
-  assert.equal(again.body.length, 0);
-  const plain = await ask('GET', '/marutebo.wasm');
-  assert.equal(plain.headers['content-encoding'], undefined);
-  assert.deepEqual(plain.body, file);
+const browserMissing = existsSync(browserProgram) ? null : `${browserProgram} is not installed`;
+test('behind nginx the page plays and saves', { skip: nginxMissing ?? browserMissing ?? (inFirefox ? 'Chromium only' : false) }, async () => {
+  const browser = await start(site, null, 0, await startNginx(site));
+  const { page, problems } = await openPage(browser);
+  await typeLines(page, ['1', 'NGINX', '8', 'nginx.sav', '9', 'nginx.sav']);
+  await page.waitForFunction(() => document.querySelector('[role="log"]').textContent.includes('ロード完了!!'),
+                             { timeout: 20000 });
+  assert.deepEqual(problems, []);
+  await closeAll();
 });

@@ -10,28 +10,33 @@
 #include <cstring>
 #include <string>
 
-#include "text/game_text.h"
-
 namespace {
 
 constexpr int reason_capacity = 256;
 
-// Each gives 0 when done, or -1 with the page's reason in the buffer (UTF-8, at most
-// reason_capacity bytes with its terminating zero).
+// A file's name in the browser's storage is the player's CP932 name as text: the page says
+// when a name is no CP932 text (its text module knows), and the game words why.
+constexpr int no_such_file = -2;
+constexpr int name_not_cp932_text = -3;
+
+// 0 when done, -1 with the page's reason in the buffer (UTF-8, at most reason_capacity bytes
+// with its terminating zero), or name_not_cp932_text.
 EM_ASYNC_JS(int, store_on_page, (const char* name, std::size_t name_size, const char* contents,
                                  std::size_t contents_size, char* reason), {
-    const failure = await Module.marutebo.storeFile(
+    const stored = await Module.marutebo.storeFile(
         HEAPU8.slice(name, name + name_size), HEAPU8.slice(contents, contents + contents_size));
-    if (failure === "") return 0;
-    stringToUTF8(failure, reason, 256);
+    if (stored.unnamable) return -3;
+    if (stored.reason === "") return 0;
+    stringToUTF8(stored.reason, reason, 256);
     return -1;
 });
 
-// The file's length; -1 with the page's reason, or -2 when there is no such file.
+// The file's length; -1 with the page's reason, no_such_file or name_not_cp932_text.
 EM_ASYNC_JS(int, fetch_from_page, (const char* name, std::size_t name_size, char* reason), {
     const fetched = await Module.marutebo.fetchFile(HEAPU8.slice(name, name + name_size));
     if (fetched.contents) return fetched.contents.length;
     if (fetched.missing) return -2;
+    if (fetched.unnamable) return -3;
     stringToUTF8(fetched.reason, reason, 256);
     return -1;
 });
@@ -50,41 +55,38 @@ EM_JS(void, report_on_page, (const char* name, std::size_t name_size, const char
 std::string fetched;
 std::size_t fetched_read = 0;
 
-// A file's name in the browser's storage is the player's CP932 name as text: an empty name
-// names no file, and a name that is no CP932 text none the page can keep.
-bool page_can_name(const std::string& name, std::string& reason) {
-    std::string text;
-    if (name.empty()) {
-        reason = std::strerror(ENOENT);
-    } else if (!cp932_to_utf8(name, text)) {
-        reason = "the name has a character that is not CP932 text";
-    }
-    return reason.empty();
+// Why the page could not take the file: the page's reason, or the game's words for its codes.
+std::string page_failure(int code, const char* page_reason) {
+    if (code == no_such_file) return std::strerror(ENOENT);
+    if (code == name_not_cp932_text) return "the name has a character that is not CP932 text";
+    return page_reason;
 }
 
 }  // namespace
 
 bool replace_file_whole(const std::string& name, std::string_view contents, std::string& reason) {
-    if (!page_can_name(name, reason)) return false;
-    char page_reason[reason_capacity] = "";
-    if (store_on_page(name.data(), name.size(), contents.data(), contents.size(),
-                      page_reason) == 0) {
-        return true;
+    // An empty name names no file.
+    if (name.empty()) {
+        reason = page_failure(no_such_file, "");
+        return false;
     }
-    reason = page_reason;
+    char page_reason[reason_capacity] = "";
+    const int stored = store_on_page(name.data(), name.size(), contents.data(), contents.size(),
+                                     page_reason);
+    if (stored == 0) return true;
+    reason = page_failure(stored, page_reason);
     return false;
 }
 
 bool open_file_to_read(const std::string& name, file_to_read& file, std::string& reason) {
-    if (!page_can_name(name, reason)) return false;
-    char page_reason[reason_capacity] = "";
-    const int length = fetch_from_page(name.data(), name.size(), page_reason);
-    if (length == -2) {
-        reason = std::strerror(ENOENT);
+    if (name.empty()) {
+        reason = page_failure(no_such_file, "");
         return false;
     }
+    char page_reason[reason_capacity] = "";
+    const int length = fetch_from_page(name.data(), name.size(), page_reason);
     if (length < 0) {
-        reason = page_reason;
+        reason = page_failure(length, page_reason);
         return false;
     }
     fetched.assign(static_cast<std::size_t>(length), '\0');
