@@ -834,3 +834,48 @@ test('an uploaded name keeps its full-width space, a blank becomes _, and a file
   await own.close();
   rmSync(folder, { recursive: true, force: true });
 });
+
+// A new version published while the page is open (a service worker whose files differ) is
+// offered with a reload; the game in play goes on meanwhile.
+test('a new version found by the service worker is offered with a reload', chromiumOnly('the service worker (Firefox runs the tests without one)'), async () => {
+  const copy = mkdtempSync(join(tmpdir(), 'marutebo-site-'));
+  execFileSync('cp', ['-R', `${site}/.`, copy]);
+  const own = await start(copy);
+  const { page, problems } = await openPage(own, frozenClock, { serviceWorker: true });
+  await page.evaluate(async () => { await navigator.serviceWorker.ready; });
+  await page.reload();  // now served by the worker, as a returning visitor's page is
+  await ready(page);
+  assert.ok(await page.$eval('#update', (update) => update.hidden), 'no new version yet');
+  const worker = join(copy, 'service-worker.js');
+  writeFileSync(worker, readFileSync(worker, 'utf8').replace(/marutebo-[0-9a-f]+/, 'marutebo-0123456789abcdef'));
+  rmSync(`${worker}.br`);
+  rmSync(`${worker}.gz`);
+  await page.evaluate(async () => { await (await navigator.serviceWorker.getRegistration()).update(); });
+  await page.waitForFunction(() => !document.getElementById('update').hidden, { timeout: 20000 });
+  assert.match(await page.$eval('#update', (update) => update.textContent), /新しい版があります/);
+  assert.deepEqual(problems, []);
+  await own.close();
+  rmSync(copy, { recursive: true, force: true });
+});
+
+// When another tab changes the saves, the list is made anew and the keyboard stays on the
+// same file's control.
+test('focus stays on the same file when another tab changes the saves list', async () => {
+  const folder = mkdtempSync(join(tmpdir(), 'marutebo-focus-'));
+  const own = await start(site);
+  const { page, problems } = await openPage(own);
+  const other = await openPage(own);
+  const save = 'F\r\n1000\r\n15\r\n5\r\n50\r\n200\r\n0\r\n1\r\n1\r\n0\r\n';
+  for (const name of ['b.sav', 'a.sav']) writeFileSync(join(folder, name), save);
+  await page.bringToFront();
+  await (await page.$('#upload')).uploadFile(join(folder, 'b.sav'));
+  await page.waitForFunction(() => document.querySelectorAll('#save-list .name').length === 1, { polling: 100, timeout: 20000 });
+  await page.focus('#save-list li .download');
+  await (await other.page.$('#upload')).uploadFile(join(folder, 'a.sav'));
+  await page.waitForFunction(() => document.querySelectorAll('#save-list .name').length === 2, { polling: 100, timeout: 20000 });
+  assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), 'b.sav をダウンロード');
+  assert.deepEqual(problems, []);
+  assert.deepEqual(other.problems, []);
+  await own.close();
+  rmSync(folder, { recursive: true, force: true });
+});
