@@ -681,6 +681,10 @@ test('installable, and after the first visit the page loads, plays and saves wit
   await typeAndWait(page, ['1', 'ABC', '8', 'offline.sav'], 'セーブ完了');
   assert.match(await page.$eval('#save-list', (list) => list.textContent), /offline\.sav/);
   assert.deepEqual(problems, []);
+  // How to play, read when first opened, is kept too.
+  await page.click('#show-help');
+  await page.waitForFunction(() => document.getElementById('help').open, { timeout: 5000 });
+  await page.keyboard.press('Escape');
   // The licences, as the page links them (licenses/), are kept too.
   await Promise.all([page.waitForNavigation(), page.click('a[href="licenses/"]')]);
   assert.match(await page.$eval('body', (body) => body.textContent), /xterm/);
@@ -757,6 +761,24 @@ test('on a touch screen the answer field takes what an input method composes, ex
   const [backAfter, pageAfter] = await scrolled();
   assert.ok(backAfter > back + 5, `scrolled back ${backAfter - back} rows`);
   assert.equal(pageAfter, pageAt);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// Turned on from the keyboard on a desktop, in either browser: the field takes the answers,
+// and what CP932 lacks does not stay in it.
+test('the answer field, turned on, sends its lines to the game', async () => {
+  const { page, problems } = await openPage(browser);
+  await page.click('#use-field');
+  await page.waitForFunction(() => document.activeElement.id === 'answer', { timeout: 5000 });
+  await page.keyboard.type('1');
+  await page.keyboard.press('Enter');
+  await page.keyboard.type('丸亀€');
+  await page.waitForFunction(() => document.getElementById('answer').value === '丸亀', { timeout: 5000 });
+  assert.match(await page.$eval('#notices', (notices) => notices.textContent), /U\+20AC/);
+  await page.keyboard.press('Enter');
+  await page.waitForFunction((text) => document.querySelector('[role="log"]').textContent.includes(text),
+                             { timeout: 20000 }, confirmed('丸亀'));
   assert.deepEqual(problems, []);
   await page.close();
 });
