@@ -10,6 +10,7 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,6 +36,10 @@ constexpr std::size_t most_waiting_for_game = 1 << 16;
 
 // How often a job in the background looks whether it is in the foreground again.
 constexpr int background_look_ms = 100;
+
+// How long the game's lines are let gather before they are passed on where nobody watches
+// them come (see take_game_output).
+constexpr long gathering_ns = 1'000'000;
 
 // Writes everything, unless a signal that ends the front end comes meanwhile: a blocked
 // output never keeps it from ending. (A save's writes, by contrast, go on through signals.)
@@ -128,6 +133,7 @@ struct relay {
     bool typing = true;          // the player's input has not ended
     std::string for_game{};      // converted, waiting for the game to take it
     bool editing = false;        // standard input is a terminal: the front end edits lines
+    bool gathering = false;      // standard output is no terminal: the game's lines gather
     terminal_state terminal{};
     text_session session{};      // the game's bytes shown and the line typed, by the text rules
     line_editor& editor = session.editor;
@@ -226,7 +232,16 @@ void take_typed_bytes(relay& r, std::string_view bytes) {
 
 // Reads what the game wrote on its standard output and shows it; false once that output has
 // ended or can no longer be shown.
+//
+// The game writes each line as it is made. Where the output goes to a pipe or a file, nobody
+// watches it come: the front end lets the game's lines gather for a millisecond first, then
+// reads and writes them together. A long game then costs the front end a few system calls
+// for many lines instead of three for each (it took more than the game's own CPU time).
 bool take_game_output(relay& r, char* buffer, std::size_t size) {
+    if (r.gathering) {
+        const timespec moment{0, gathering_ns};
+        nanosleep(&moment, nullptr);  // a signal cuts it short: the bytes go on at once
+    }
     const ssize_t got = read(r.game_out, buffer, size);
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) return true;
     const bool ended = got <= 0;
@@ -368,6 +383,7 @@ int relay_game(const std::string& game, converters& c) {
     sigprocmask(SIG_SETMASK, &original_mask, nullptr);
 
     r.editing = may_edit_lines();
+    r.gathering = isatty(STDOUT_FILENO) == 0;
     r.editor.set = locale_characters();
     move_bytes(r);
     // What was typed and never sent leaves the screen with the front end: the screen shows
