@@ -122,10 +122,7 @@ export class Game {
 
   send(typed) {
     for (const line of typed.notices) this.notice(line);
-    for (const line of typed.lines) {
-      this.lines.push(line);
-      this.transcript.addAnswer(this.text.nameAsText(line.subarray(0, -1)) ?? '');
-    }
+    for (const line of typed.lines) this.lines.push(line);
     if (typed.ended) this.inputEnded = true;
     if (typed.lines.length > 0 || typed.ended) this.wake();
   }
@@ -158,7 +155,13 @@ export class Game {
         }
         return this.lines.length > 0 ? this.lines[0].length : -1;
       },
-      takeLine: () => this.lines.shift(),
+      // The transcript gets each answer as the game takes it: between the question it answers
+      // and what the game says to it, however far ahead it was typed.
+      takeLine: () => {
+        const line = this.lines.shift();
+        this.transcript.addAnswer(this.text.nameAsText(line.subarray(0, -1)) ?? '');
+        return line;
+      },
       storeFile: (nameBytes, contents) => this.files.write(nameBytes, contents),
       fetchFile: async (nameBytes) => {
         const found = await this.files.read(nameBytes);

@@ -148,10 +148,11 @@ async function loadAnswerField() {
   if (window.matchMedia('(pointer: coarse)').matches) answerField.use(true);
 }
 
-// Once the game's first question is drawn: after the terminal has parsed what the game wrote
-// before it waited, and after the frame that draws it.
+// Once the game's first question is drawn: when the line being typed is back below what the
+// game wrote before it waited (all of it in the terminal then), and after the frame that
+// draws it.
 function afterTheFirstQuestion() {
-  terminal.write('', () => requestAnimationFrame(() => setTimeout(loadTheRest)));
+  text.whenLineShown(() => requestAnimationFrame(() => setTimeout(loadTheRest)));
 }
 
 function loadTheRest() {

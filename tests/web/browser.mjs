@@ -159,10 +159,13 @@ export async function typeLines(page, lines) {
 }
 
 // Uploads the file through the saves panel and waits until the panel lists it as stored.
+// Done once the panel says the file was taken in: a file of that name may be listed already
+// (an earlier test's, in the same browser), and the player is asked first whether to replace
+// it, a dialog that keys typed meanwhile would not reach the game through.
 export async function uploaded(page, path) {
   await (await page.$('#upload')).uploadFile(path);
-  await page.waitForFunction((name) => [...document.querySelectorAll('#save-list a')]
-    .some((link) => link.download === name), {}, basename(path));
+  await page.waitForFunction((name) => document.getElementById('notices').textContent.includes(`${name} を取り込みました`) &&
+    [...document.querySelectorAll('#save-list a')].some((link) => link.download === name), {}, basename(path));
 }
 
 // A page at the menu of a game named SOAK, with soak.sav among its saves: a save with ample
