@@ -60,9 +60,9 @@ for (const [name, startHost, missing] of hosts) {
         const head = await get('HEAD', path);
         assert.equal(got.status, 200, path);
         assert.equal(got.headers['content-type'], type, path);
-        for (const [header, value] of Object.entries(securityHeaders)) {
-          assert.equal(got.headers[header.toLowerCase()], value, `${path}: ${header}`);
-        }
+        const sent = Object.fromEntries(Object.keys(securityHeaders)
+          .map((header) => [header, got.headers[header.toLowerCase()]]));
+        assert.deepEqual(sent, securityHeaders, path);
         assert.equal(head.status, 200, path);
         assert.equal(head.headers['content-length'], got.headers['content-length'], path);
         assert.equal(head.body.length, 0, path);
