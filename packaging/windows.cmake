@@ -18,7 +18,8 @@ configure_file(${PROJECT_SOURCE_DIR}/packaging/windows.manifest.in
                ${PROJECT_BINARY_DIR}/packaging/windows.manifest @ONLY)
 # The resource is compiled again when the manifest changes (a new version): the resource
 # compiler's include of it is not seen by the build.
-set_source_files_properties(${PROJECT_SOURCE_DIR}/packaging/windows.rc PROPERTIES
+set_source_files_properties(${PROJECT_SOURCE_DIR}/packaging/windows.rc TARGET_DIRECTORY marutebo
+                            PROPERTIES
                             INCLUDE_DIRECTORIES ${PROJECT_BINARY_DIR}/packaging
                             OBJECT_DEPENDS ${PROJECT_BINARY_DIR}/packaging/windows.manifest)
 
@@ -27,7 +28,6 @@ set_source_files_properties(${PROJECT_SOURCE_DIR}/packaging/windows.rc PROPERTIE
 # string, and the zip's entries carry the changelog's date and nothing of the machine
 # (packaging/windows_zip.py).
 target_link_options(marutebo PRIVATE -Wl,--no-insert-timestamp -s)
-target_compile_options(marutebo_core PUBLIC -ffile-prefix-map=${PROJECT_SOURCE_DIR}=.)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(zip_folder marutebo-${PROJECT_VERSION}-win64)
 add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/${zip_folder}.zip
