@@ -23,7 +23,7 @@ import tempfile
 import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from checks import check, finish  # noqa: E402
+from checks import check, run_as_test  # noqa: E402
 
 BANNER = "マルテボVer1.3.1\n\n--------------------------------------\nゲームを始めますか?(y→1/n→2)\n"
 NOT_SAVED = "セーブ中\nセーブできませんでした!!\n"
@@ -234,8 +234,8 @@ def main():
         signal_cases(game, folder)
         left = sorted(n for n in os.listdir(folder) if n != "keep")
         check(left == [], f"nothing else is left in the folder: {left}")
-    return finish()
+    return
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_as_test(main))

@@ -24,12 +24,16 @@ Usage: save_faults.py MARUTEBO [--sanitized]
 Cases that cannot run here (no strace, no namespaces) say that they were skipped.
 """
 import os
+import pathlib
 import resource
 import shutil
 import signal
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
+from checks import check, run_as_test, skipped  # noqa: E402
 
 GOOD_SAVE = b"ABC\r\n1000\r\n15\r\n5\r\n50\r\n200\r\n0\r\n1\r\n1\r\n0\r\n"
 NOT_SAVED = "セーブ中\nセーブできませんでした!!\n"
@@ -48,11 +52,6 @@ def play(game, folder, typed, limit_writes=False, ignore_xfsz=False):
 
 def main():
     game = os.path.abspath(sys.argv[1])
-    failures = []
-
-    def check(condition, what):
-        if not condition:
-            failures.append(what)
 
     with tempfile.TemporaryDirectory() as folder:
         save = os.path.join(folder, "game.sav")
@@ -78,10 +77,7 @@ def main():
         check(sorted(os.listdir(folder)) == ["folder.sav", "game.sav"]
               and os.listdir(os.path.join(folder, "folder.sav")) == [], "nothing else was written")
 
-    unusual_systems(game, check)
-    for failure in failures:
-        print("FAILED:", failure)
-    return 1 if failures else 0
+    unusual_systems(game)
 
 
 # A sanitized build's leak check cannot run under ptrace or without /proc: it is off there.
@@ -97,7 +93,7 @@ def traced(game, folder, typed, injected):
     return run.returncode, run.stdout.decode("cp932")
 
 
-def save_without_proc(game, folder, check):
+def save_without_proc(game, folder):
     """The save in a mount namespace whose /proc is empty."""
     save = os.path.join(folder, "game.sav")
     new_save = GOOD_SAVE.replace(b"ABC", b"XYZ")
@@ -106,7 +102,7 @@ def save_without_proc(game, folder, check):
         input=b"1\nXYZ\n8 game.sav\n8 game.sav\n0\n", capture_output=True, cwd=folder,
         timeout=60, env=NO_LEAK_CHECK)
     if without_proc.returncode != 0 and b"unshare" in without_proc.stderr:
-        print(f"skipped: no mount namespace here ({without_proc.stderr.decode().strip()})")
+        skipped(f"no mount namespace here ({without_proc.stderr.decode().strip()})")
     else:
         check(without_proc.returncode == 0
               and without_proc.stdout.decode("cp932").count("セーブ完了") == 2
@@ -116,12 +112,12 @@ def save_without_proc(game, folder, check):
               f"without /proc the save is made ({without_proc.stderr!r})")
 
 
-def unusual_systems(game, check):
+def unusual_systems(game):
     new_save = GOOD_SAVE.replace(b"ABC", b"XYZ")
     with tempfile.TemporaryDirectory() as folder:
         save = os.path.join(folder, "game.sav")
         if shutil.which("strace") is None:
-            print("skipped: strace is not installed (signals while renaming)")
+            skipped("strace is not installed (signals while renaming)")
         else:
             for number in (signal.SIGUSR1, signal.SIGALRM, signal.SIGTERM):
                 if os.path.exists(save):
@@ -138,9 +134,9 @@ def unusual_systems(game, check):
         if "--sanitized" in sys.argv:
             # The sanitizers read their options from /proc/self/environ: without /proc their
             # leak check cannot be turned off, and fails. The plain build runs this case.
-            print("skipped: the save without /proc, in a sanitized build")
+            skipped("the save without /proc, in a sanitized build")
         else:
-            save_without_proc(game, folder, check)
+            save_without_proc(game, folder)
 
         fifo = os.path.join(folder, "waiting.sav")
         os.mkfifo(fifo)
@@ -153,14 +149,14 @@ def unusual_systems(game, check):
             check(run.returncode == 0 and "ロードできませんでした!!" in run.stdout.decode("cp932")
                   and opens != [] and all("O_PATH" in line for line in opens),
                   f"a FIFO is refused for loading before it is ever opened: {opens}")
-        fat_saves(game, check)
+        fat_saves(game)
 
 
-def fat_saves(game, check):
+def fat_saves(game):
     """Saves on a FAT image mounted through FUSE: no O_TMPFILE, and fchmod is ENOSYS."""
     tools = [tool for tool in ("fusefat", "mkfs.vfat", "fusermount") if shutil.which(tool) is None]
     if tools or os.geteuid() != 0 or not os.path.exists("/dev/fuse"):
-        print(f"skipped: no FUSE FAT mount here (needs root, /dev/fuse and {tools or 'fusefat'})")
+        skipped(f"no FUSE FAT mount here (needs root, /dev/fuse and {tools or 'fusefat'})")
         return
     with tempfile.TemporaryDirectory() as folder:
         image, mounted = os.path.join(folder, "fat.img"), os.path.join(folder, "mounted")
@@ -170,7 +166,7 @@ def fat_saves(game, check):
         subprocess.run(["mkfs.vfat", image], check=True, capture_output=True)
         mount = subprocess.run(["fusefat", "-o", "rw+", image, mounted], capture_output=True)
         if mount.returncode != 0:
-            print(f"skipped: fusefat cannot mount here ({mount.stderr.decode().strip()})")
+            skipped(f"fusefat cannot mount here ({mount.stderr.decode().strip()})")
             return
         try:
             status, output = play(game, mounted, "1\nXYZ\n8 game.sav\n8 game.sav\n9 game.sav\n0\n")
@@ -184,4 +180,4 @@ def fat_saves(game, check):
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_as_test(main))

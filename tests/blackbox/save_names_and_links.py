@@ -30,7 +30,7 @@ import tempfile
 import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from checks import check, finish, skipped  # noqa: E402
+from checks import check, run_as_test, skipped  # noqa: E402
 from locales import japanese_locales, make_locale  # noqa: E402
 
 NOT_SAVED = "セーブ中\nセーブできませんでした!!\n"
@@ -304,8 +304,8 @@ def main():
             work = os.path.join(folder, cases.__name__)
             os.mkdir(work)
             cases(game, front_end, work) if cases is locale_cases else cases(game, work)
-    return finish()
+    return
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_as_test(main))

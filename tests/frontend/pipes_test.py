@@ -15,7 +15,7 @@ import tempfile
 import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from checks import check, finish, skipped  # noqa: E402
+from checks import check, run_as_test, skipped  # noqa: E402
 from installed import changelog_version  # noqa: E402
 from locales import japanese_locales  # noqa: E402
 
@@ -223,8 +223,8 @@ def main():
     check(ran.returncode == 0 and ran.stdout.decode().endswith("(ロード→9 何もしない→10)\n"),
           "the end of typed input ends the game quietly")
 
-    return finish()
+    return
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_as_test(main))

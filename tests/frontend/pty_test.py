@@ -25,7 +25,7 @@ import termios
 import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from checks import check, finish, skipped  # noqa: E402
+from checks import check, run_as_test, skipped  # noqa: E402
 from locales import japanese_locales  # noqa: E402
 
 SEVEN_EUC_JP = b"\xa1\xc1\xa1\xdd\xa1\xc2\xa1\xf1\xa1\xf2\xa2\xcc\xa1\xc0"
@@ -220,8 +220,8 @@ def main():
             check(ok and stray_escapes(run.seen) == 0,
                   f"{charmap}: a loaded name's ESC [2J and OSC 52 show in caret notation, "
                   f"no ESC of theirs reaches the terminal ({stray_escapes(run.seen)})")
-    return finish()
+    return
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_as_test(main))

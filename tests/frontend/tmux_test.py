@@ -17,7 +17,7 @@ import tempfile
 import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from checks import check, finish  # noqa: E402
+from checks import check, run_as_test  # noqa: E402
 
 SESSION = f"marutebo-test-{os.getpid()}"
 
@@ -136,14 +136,14 @@ def main():
     with tempfile.TemporaryDirectory() as folder:
         started = tmux("new-session", "-d", "-s", SESSION, "-x", "120", "-y", "50", "-c", folder,
                        "env LANG=C.UTF-8 LC_ALL=C.UTF-8 PS1='$ ' bash --norc --noprofile")
+        check(started.returncode == 0, f"tmux starts a session: {started.stderr}")
         if started.returncode != 0:
-            print("tmux would not start:", started.stderr)
-            return 1
+            return
         try:
             stories(folder, play)
         finally:
             tmux("kill-session", "-t", SESSION)
-    return finish()
+    return
 
 
 # What only a real terminal shows, at the store name's prompt: keys as the terminal itself
@@ -328,4 +328,4 @@ def stories(folder, play):
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_as_test(main))

@@ -17,7 +17,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from checks import check, finish  # noqa: E402
+from checks import check, run_as_test  # noqa: E402
 
 BANNER = "マルテボVer1.3.1\n".encode("cp932")
 # Each: a literal, and what the compiler's message must hold (GCC names the code point in
@@ -68,8 +68,8 @@ def main():
               and banner_of(os.path.join(newer, "marutebo")) == BANNER,
               "CMAKE_CXX_STANDARD=23 builds with -std=c++23 (c++2b before the standard's name)"
               " and writes CP932")
-    return finish()
+    return
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_as_test(main))

@@ -24,7 +24,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from checks import check, finish, skipped  # noqa: E402
+from checks import check, run_as_test, skipped  # noqa: E402
 from installed import GOODBYE, check_installed  # noqa: E402
 from source_copy import clean_copy  # noqa: E402
 
@@ -107,7 +107,7 @@ def main():
         deb = [path for name, path in first.items() if name.startswith("marutebo_")
                and name.endswith(".deb")]
         if not deb:
-            return finish()
+            return
         root = os.path.join(scratch, "root")
         subprocess.run(["dpkg-deb", "-x", deb[0], root], check=True)
         check_installed(os.path.join(root, "usr"), "the Debian package", ".gz",
@@ -118,8 +118,8 @@ def main():
         check(played.returncode == 0, "the autopkgtest plays the first months with the package: "
               f"{played.stdout[-600:]}{played.stderr[-300:]}")
         installed_by_apt(line, first_tree)
-    return finish()
+    return
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_as_test(main))

@@ -16,7 +16,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from checks import finish  # noqa: E402
+from checks import run_as_test  # noqa: E402
 from installed import check_installed  # noqa: E402
 
 
@@ -26,8 +26,8 @@ def main():
         subprocess.run(["cmake", "--install", build, "--prefix", scratch], check=True,
                        capture_output=True)
         check_installed(scratch, "cmake --install", "", ["LICENSE", "README"])
-    return finish()
+    return
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_as_test(main))

@@ -16,7 +16,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from checks import check, finish, skipped  # noqa: E402
+from checks import check, run_as_test, skipped  # noqa: E402
 from installed import changelog_version  # noqa: E402
 from source_copy import clean_copy  # noqa: E402
 
@@ -31,7 +31,7 @@ def main():
     zip_name = f"marutebo-{changelog_version()}-win64.zip"
     if not os.path.isfile(os.path.join(windows, zip_name)) or not os.path.isdir(site):
         skipped("the zip or the site is not built here: make windows and make web-site build them")
-        return finish()
+        return
     with tempfile.TemporaryDirectory() as scratch:
         copy = os.path.join(scratch, "built-again-elsewhere")
         clean_copy(source, copy)
@@ -46,7 +46,7 @@ def main():
                                  text=True, timeout=900)
             if ran.returncode != 0:
                 check(False, f"{' '.join(step)} builds in the copy: {ran.stdout[-500:]}{ran.stderr[-500:]}")
-                return finish()
+                return
         again = os.path.join(copy, "build-windows", zip_name)
         check(filecmp.cmp(os.path.join(windows, zip_name), again, shallow=False),
               f"{zip_name} is the same bytes from another folder a day later")
@@ -58,8 +58,8 @@ def main():
                                       shallow=False)]
         check(names != [] and differ == [],
               f"each of the site's {len(names)} files is the same bytes: {differ} differ")
-    return finish()
+    return
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_as_test(main))

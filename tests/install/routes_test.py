@@ -17,7 +17,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from checks import check, finish  # noqa: E402
+from checks import check, run_as_test  # noqa: E402
 from source_copy import clean_copy  # noqa: E402
 
 GOODBYE = "ゲームを始めますか?(y→1/n→2)\nでは終了します。\n"
@@ -88,8 +88,8 @@ def main():
         os.chmod(scratch, 0o755)  # the user's copy lies below it
         as_a_user(scratch, source)
         page_packages(scratch, source)
-    return finish()
+    return
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_as_test(main))

@@ -1,29 +1,37 @@
-"""The checks of a black-box test script: each prints ok or FAILED and what it checked, and
-the script's exit status says whether every one held. A part that cannot run here says so
-with skipped(); a script none of whose checks could run exits with 77, ctest's skip code."""
+"""The checks of a black-box test script, reported by unittest.
 
-failures = []
-skips = []
-checked = 0
+A script's main runs as one unittest test case (run_as_test); each check in it is a subtest,
+so a failed check is reported with what it checked and the rest still run, and a part that
+cannot run here is a skipped subtest (skipped). Each check also prints ok or FAILED with what it
+checked, so the log shows what ran. The exit status says whether every check held; a script
+none of whose checks could run exits with 77, ctest's skip code."""
+import sys
+import unittest
+
 SKIPPED = 77
+_running = None  # the test case that runs the script's main
+_checked = 0
 
 
 def check(condition, what):
-    global checked
-    checked += 1
-    print(("ok      " if condition else "FAILED  ") + what)
-    if not condition:
-        failures.append(what)
+    global _checked
+    _checked += 1
+    print(("ok      " if condition else "FAILED  ") + what, flush=True)
+    with _running.subTest(what):
+        _running.assertTrue(condition, what)
 
 
 def skipped(what):
-    print("skipped: " + what)
-    skips.append(what)
+    print("skipped: " + what, flush=True)
+    with _running.subTest(what):
+        _running.skipTest(what)
 
 
-def finish():
-    """The exit status, after a count of the failures and of the parts skipped."""
-    print(f"{len(failures)} failed" + (f", {len(skips)} parts skipped" if skips else ""))
-    if failures:
+def run_as_test(main):
+    """Runs main as a test case: the script's exit status."""
+    global _running
+    _running = unittest.FunctionTestCase(main, description=sys.argv[0])
+    result = unittest.TextTestRunner(stream=sys.stdout, verbosity=0).run(_running)
+    if not result.wasSuccessful():
         return 1
-    return SKIPPED if checked == 0 and skips else 0
+    return SKIPPED if _checked == 0 and result.skipped else 0

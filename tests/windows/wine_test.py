@@ -41,7 +41,7 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "blackbox")
 from run_transcript import FROZEN_CLOCK, run_case  # noqa: E402
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from checks import check, finish, skipped  # noqa: E402
+from checks import check, run_as_test, skipped  # noqa: E402
 
 READ_ONLY, HIDDEN, ARCHIVE = 0x1, 0x2, 0x20
 CTRL_C_EXIT = 0xC000013A % 256  # STATUS_CONTROL_C_EXIT, as wine's exit status shows it
@@ -343,10 +343,10 @@ def main():
     if not os.path.isfile(exe):
         # The Windows trees are make windows's and make windows-tests's (make test builds both).
         skipped(f"{exe} is not built here: make windows and make windows-tests build it")
-        return finish()
+        return
     if part == "package":
         package(exe, sys.argv[4] if len(sys.argv) > 4 else None)
-        return finish()
+        return
     # Each part in a wine prefix of its own, so that the parts run side by side.
     with tempfile.TemporaryDirectory() as scratch:
         game = wine(exe, scratch)
@@ -362,8 +362,8 @@ def main():
                 console_cases(game, scratch)
         finally:
             game.stop()
-    return finish()
+    return
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_as_test(main))
