@@ -10,7 +10,10 @@ Usage: save_names_and_links.py MARUTEBO MARUTEBO-PLAY
   locale is taken as UTF-8 and said so.
 - A link that another user planted in a sticky folder is refused, to nobody and to root, with
   the kernel's protected_symlinks on and off (the game keeps the rule itself), and the linked
-  file kept; a link the player owns is still followed.
+  file kept, whether it is the last part of the name or a folder on its way; a link the player
+  owns is still followed.
+- Root saving or loading through a link that a user made in that user's folder reaches only
+  the user's own files: a link to a file or a folder of root's is refused, on both settings.
 - Another user flipping the name between a file of theirs and a link to a file of root's,
   as fast as they can, while root saves thousands of times, never turns a save onto the
   linked file (with protected_symlinks off: the game decides on the name it opened once).
@@ -176,14 +179,59 @@ def planted_link_cases(game, folder, setting):
               and err == f"marutebo: save.sav: {os.strerror(13)}\n".encode(),
               f"{setting}: nor is it followed to load, for {who}: {err!r}")
 
+    # The same link as a folder on the way: shared/home -> the player's folder.
+    os.symlink(victim, os.path.join(shared, "home"))
+    os.lchown(os.path.join(shared, "home"), planter, planter)
+    for who, user in (("nobody", player), ("root", None)):
+        for typed, said in ((b"8 shared/home/precious.txt", NOT_SAVED),
+                            (b"9 shared/home/precious.txt", "ロード中\nロードできませんでした!!\n")):
+            status, out, err = run([game], folder, b"1\nABC\n" + typed + b"\n0\n", user=user)
+            check(status == 0 and said in out.decode("cp932")
+                  and pathlib.Path(precious).read_bytes() == b"precious\n"
+                  and err == f"marutebo: shared/home/precious.txt: {os.strerror(13)}\n".encode(),
+                  f"{setting}: another user's link to a folder, on the way to the name, is "
+                  f"refused to {who} ({typed.decode()}): {err!r}")
+
     own = os.path.join(shared, "mine.sav")
     os.symlink(precious, own)
     os.lchown(own, player, player)
     status, out, err = run([game], shared, b"1\nABC\n8 mine.sav\n0\n", user=player)
     check(status == 0 and SAVED + MENU in out.decode("cp932") and os.path.islink(own)
           and pathlib.Path(precious).read_bytes() == NEW_SAVE
-          and sorted(os.listdir(shared)) == ["mine.sav", "save.sav"],
+          and sorted(os.listdir(shared)) == ["home", "mine.sav", "save.sav"],
           f"{setting}: a link the player owns is followed and goes on naming the saved file")
+    root_through_user_link_cases(game, folder, setting, player)
+
+
+def root_through_user_link_cases(game, folder, setting, user):
+    """A user's links in the user's own folder, which is not sticky (the kernel would follow
+    them for root): to root's files they are refused, to the user's own they are followed."""
+    secret_folder = os.path.join(folder, "root-only")
+    os.mkdir(secret_folder, 0o700)
+    secret = os.path.join(secret_folder, "secret")
+    pathlib.Path(secret).write_bytes(b"root's own\n")
+    home = os.path.join(folder, "user-home")
+    os.mkdir(home)
+    os.chown(home, user, user)
+    links = {"game.sav": secret, "d": secret_folder, "own.sav": os.path.join(home, "own.txt")}
+    pathlib.Path(links["own.sav"]).write_bytes(b"the user's\n")
+    os.chown(links["own.sav"], user, user)
+    for name, target in links.items():
+        os.symlink(target, os.path.join(home, name))
+        os.lchown(os.path.join(home, name), user, user)
+    for typed in (b"8 game.sav", b"8 d/new.sav", b"9 game.sav"):
+        status, out, err = run([game], home, b"1\nABC\n" + typed + b"\n0\n")
+        name = typed[2:].decode()
+        check(status == 0 and "できませんでした!!" in out.decode("cp932")
+              and pathlib.Path(secret).read_bytes() == b"root's own\n"
+              and sorted(os.listdir(secret_folder)) == ["secret"]
+              and err == f"marutebo: {name}: {os.strerror(13)}\n".encode(),
+              f"{setting}: root is refused a user's link to root's files ({typed.decode()}): "
+              f"{err!r}")
+    status, out, err = run([game], home, b"1\nABC\n8 own.sav\n0\n")
+    check(status == 0 and SAVED + MENU in out.decode("cp932")
+          and pathlib.Path(links["own.sav"]).read_bytes() == NEW_SAVE,
+          f"{setting}: root follows a user's link to the user's own file: {err!r}")
 
 
 def flip_name_forever(shared, victim, user):

@@ -280,7 +280,10 @@ def saves(game, scratch):
         check(status == 0 and NOT_LOADED in output and err.startswith(b"marutebo: " + name + b": ")
               and err.count(b"\n") == 1,
               f"loading {name!r} is refused, and standard error says why: {err!r}")
-    for name in (b"COM1", b"com1.sav", b"LPT2", b"aux.txt"):  # devices: refused before opening
+    # Devices and the device namespaces, with either slash: refused before opening (a missing
+    # pipe would otherwise be looked for, and said missing).
+    for name in (b"COM1", b"com1.sav", b"LPT2", b"aux.txt", b"//./pipe/none", b"\\\\.\\pipe\\none",
+                 b"//?/GLOBALROOT/Device/Null", b"\\\\?\\C:\\x.sav", b"/\\./pipe/none"):
         status, output, err = game.play(b"1\nABC\n9 " + name + b"\n8 " + name + b"\n0\n", folder)
         reason = b"marutebo: " + name + b": not a plain file\r\n"
         check(status == 0 and NOT_LOADED in output and NOT_SAVED in output and err == reason * 2,

@@ -5,10 +5,10 @@
 // that can be held held, so only SIGKILL (or the machine stopping) in that moment can leave a
 // .marutebo-save-* file behind.
 //
-// A name is looked up once. Its folder is opened and held, the name is opened in it without
-// following a link, and every decision (is it a link another user planted, a plain file, the
-// file to replace or to read) is made on what those opens gave: nobody can swap the name
-// between a check and its use.
+// A name is looked up once, part by part (find_name.h): its folder is held, the name is held
+// in it without following a link, and every decision (is it a link another user planted, a
+// plain file, the file to replace or to read) is made on what those opens gave: nobody can
+// swap the name between a check and its use.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -17,11 +17,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
+#include <ctime>
 #include <cstdlib>
 #include <random>
 #include <string>
 
 #include "platform/posix/file_names.h"
+#include "platform/posix/find_name.h"
+#include "platform/posix/reasons.h"
 #include "platform/posix/system_calls.h"
 #include "platform/file_system.h"
 
@@ -31,120 +35,19 @@ system_calls::hook_type system_calls::hook = nullptr;
 
 namespace {
 
-// A folder or a name held without acting on it: opening a FIFO or a device does things, and
-// a link opened this way is the link itself. Where the system cannot hold a name unopened,
-// it is opened for reading without waiting, and a link is then refused (ELOOP): its owner
-// could not be checked on what was opened.
-#ifdef O_PATH
-constexpr int name_only = O_PATH;
-#else
-constexpr int name_only = O_RDONLY | O_NONBLOCK | O_NOCTTY;
-#endif
+// The reason a look-up gives when its name came to name another file between two of its
+// steps (another save renamed its file over it): the look-up is made again from the start.
+constexpr const char* file_changed = "the file changed while it was being opened";
 
-// The kernel's own limit on links followed in one look-up.
-constexpr int most_links_followed = 40;
-
-// A descriptor closed with the object that holds it.
-struct descriptor {
-    int fd = -1;
-    descriptor() = default;
-    explicit descriptor(int opened) : fd(opened) {}
-    descriptor(const descriptor&) = delete;
-    descriptor& operator=(descriptor&& other) noexcept {
-        std::swap(fd, other.fd);
-        return *this;
-    }
-    ~descriptor() {
-        if (fd >= 0) system_calls::close(fd);
-    }
-};
-
-// What a name turned out to be, once its links were followed.
-struct found_name {
-    descriptor folder;        // the folder the name is in, held open
-    std::string name;         // the last part of the name, in that folder
-    descriptor file;          // the name itself, held; no descriptor when nothing has that name
-    struct stat status {};    // of file
-    bool through_link = false;
-};
-
-bool failed(std::string& reason) {
-    reason = system_reason(errno);
-    return false;
-}
-
-bool refused(std::string& reason, const char* why) {
-    reason = why;
-    return false;
-}
-
-bool refused(std::string& reason, int error_number) {
-    reason = system_reason(error_number);
-    return false;
-}
-
-// Opens the folder part of path (against base, when path is relative) and keeps the last
-// part as the name in it.
-bool open_folder_of(int base, const std::string& path, found_name& found, std::string& reason) {
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    found.name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (found.name.empty() || found.name == "." || found.name == "..") {
-        return refused(reason, EISDIR);
-    }
-    descriptor opened(::openat(base, folder.c_str(), name_only | O_DIRECTORY | O_CLOEXEC));
-    if (opened.fd < 0) return failed(reason);
-    found.folder = std::move(opened);
-    return true;
-}
-
-// The kernel's rule for links in shared folders (Linux's protected_symlinks), kept whatever
-// the system's setting: a link in a sticky folder that everyone may write is followed only
-// when the player or the folder's owner made it, so no other user's link can send a save
-// onto a file of the player's. Decided on the link and the folder held open.
-bool link_may_be_followed(const found_name& found) {
-    struct stat shared {};
-    if (::fstat(found.folder.fd, &shared) != 0) return false;
-    const bool sticky_and_shared = (shared.st_mode & S_ISVTX) != 0 && (shared.st_mode & S_IWOTH) != 0;
-    return !sticky_and_shared || found.status.st_uid == ::geteuid() ||
-           found.status.st_uid == shared.st_uid;
-}
-
-// Where the link held in found points, read from the link itself.
-bool read_link(const found_name& found, std::string& target, std::string& reason) {
-    char bytes[PATH_MAX];
-    const ssize_t length = ::readlinkat(found.file.fd, "", bytes, sizeof bytes);
-    if (length < 0) return failed(reason);
-    if (static_cast<std::size_t>(length) == sizeof bytes) return refused(reason, ENAMETOOLONG);
-    target.assign(bytes, static_cast<std::size_t>(length));
-    return true;
-}
-
-// Opens the folder of path and the name in it, following a link that may be followed (each
-// link's target read from the link that was checked, and looked up from that link's folder).
-// A name that is free gives no file; its folder is still held.
-bool find_name(const std::string& path, found_name& found, std::string& reason) {
-    std::string next = path;
-    for (int links = 0;; ++links) {
-        const int base = found.folder.fd >= 0 ? found.folder.fd : AT_FDCWD;
-        found_name here;
-        if (!open_folder_of(base, next, here, reason)) return false;
-        here.through_link = links > 0;
-        here.file = descriptor(
-            ::openat(here.folder.fd, here.name.c_str(), name_only | O_NOFOLLOW | O_CLOEXEC));
-        if (here.file.fd < 0 && errno != ENOENT) return failed(reason);
-        if (here.file.fd >= 0 && ::fstat(here.file.fd, &here.status) != 0) return failed(reason);
-        found = std::move(here);
-        if (found.file.fd < 0 || !S_ISLNK(found.status.st_mode)) return true;
-        if (!link_may_be_followed(found)) return refused(reason, EACCES);
-        if (links == most_links_followed) return refused(reason, ELOOP);
-        if (!read_link(found, next, reason)) return false;
-    }
-}
+// How many times a look-up is made again when its name keeps changing under it: a file that
+// other games save over and over is still found, and a name that never holds still is
+// refused with the reason that says so.
+constexpr int most_look_ups = 32;
 
 // The file held in found, opened for reading or writing: through the descriptor that holds
-// it, so it is that very file; where there is no /proc (a chroot, some containers), by its
-// name, never through a link, and only if the name still gives the same file.
+// it, so it is that very file; where that cannot be done (no /proc in a chroot or some
+// containers; some FUSE file systems, once the held file has been replaced), by its name, never
+// through a link, and only if the name still gives the same file.
 bool open_found_file(const found_name& found, int flags, descriptor& opened,
                      std::string& reason) {
 #ifdef O_PATH
@@ -153,13 +56,28 @@ bool open_found_file(const found_name& found, int flags, descriptor& opened,
     if (opened.fd >= 0) return true;
     if (errno != ENOENT) return failed(reason);
 #endif
-    opened = descriptor(::openat(found.folder.fd, found.name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC));
+    opened = descriptor(system_calls::openat(found.folder.fd, found.name.c_str(),
+                                             flags | O_NOFOLLOW | O_CLOEXEC));
+    // The name held a moment ago is gone: it is being replaced, on a file system whose rename
+    // is not one step.
+    if (opened.fd < 0 && errno == ENOENT) return refused(reason, file_changed);
     if (opened.fd < 0) return failed(reason);
     struct stat now {};
-    const bool same = ::fstat(opened.fd, &now) == 0 && now.st_dev == found.status.st_dev &&
-                      now.st_ino == found.status.st_ino;
-    return same || refused(reason, "the file changed while it was being opened");
+    if (system_calls::fstat(opened.fd, &now) != 0) return failed(reason);
+    const bool same = now.st_dev == found.status.st_dev && now.st_ino == found.status.st_ino;
+    return same || refused(reason, file_changed);
 }
+
+// A look-up made again while its name changes under it, a bounded number of times.
+template <typename look_up>
+bool looked_up_while_changing(look_up attempt, std::string& reason) {
+    for (int made = 1;; ++made) {
+        reason.clear();
+        if (attempt()) return true;
+        if (reason != file_changed || made == most_look_ups) return false;
+    }
+}
+
 struct save_target {
     found_name found;         // the folder held open, the name in it and the file it names
     struct stat replaced {};  // the file that is replaced, when it existed
@@ -224,8 +142,8 @@ bool keeps_no_modes(int error_number) {
 // Owner first: changing the owner may clear bits that fchmod then sets again.
 bool keep_owner_and_mode(int fd, const save_target& target) {
     const struct stat& old = target.replaced;
-    if (target.existed && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
-        const int group_kept = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    if (target.existed && system_calls::fchown(fd, old.st_uid, old.st_gid) != 0) {
+        const int group_kept = system_calls::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
         static_cast<void>(group_kept);
     }
     const mode_t mode = target.existed ? old.st_mode & 0777 : default_file_mode();
@@ -237,10 +155,17 @@ bool write_contents(int fd, std::string_view contents, const save_target& target
            system_calls::fsync(fd) == 0;
 }
 
+// What a save killed in the instant between naming its file and renaming it leaves: one of the
+// player's own temporary files, older than a save can take (a younger one may be another
+// game's save in flight). Each is judged in the held folder without following a link, and
+// removed there.
+constexpr const char temporary_prefix[] = ".marutebo-save-";
+constexpr time_t stale_after_seconds = 60 * 60;
+
 std::string temporary_name() {
     static std::random_device entropy;
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::string name = ".marutebo-save-";
+    std::string name = temporary_prefix;
     for (int i = 0; i < 8; ++i) name += letters[entropy() % (sizeof letters - 1)];
     return name;
 }
@@ -303,6 +228,32 @@ bool write_temporary(std::string_view contents, const save_target& target,
     return refused(reason, "no free name for a temporary file");
 }
 
+void remove_stale_temporary(int folder, const char* name, time_t now) {
+    struct stat status {};
+    if (system_calls::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0) return;
+    if (S_ISREG(status.st_mode) && status.st_uid == ::geteuid() &&
+        status.st_mtime < now - stale_after_seconds) {
+        system_calls::unlinkat(folder, name, 0);
+    }
+}
+
+// Reads the folder (opened to read, so the descriptor becomes the listing's own) and removes
+// the stale temporary files in it. Nothing here can fail the save, which is made already.
+void remove_stale_temporaries(int folder, int opened_to_read) {
+    DIR* listing = system_calls::fdopendir(opened_to_read);
+    if (listing == nullptr) {
+        system_calls::close(opened_to_read);
+        return;
+    }
+    const time_t now = ::time(nullptr);
+    while (const dirent* entry = ::readdir(listing)) {
+        if (std::strncmp(entry->d_name, temporary_prefix, sizeof temporary_prefix - 1) == 0) {
+            remove_stale_temporary(folder, entry->d_name, now);
+        }
+    }
+    ::closedir(listing);
+}
+
 bool write_and_rename(std::string_view contents, const save_target& target,
                       std::string& reason) {
     std::string temporary;
@@ -317,7 +268,7 @@ bool write_and_rename(std::string_view contents, const save_target& target,
     const int folder = system_calls::openat(target.found.folder.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         system_calls::fsync(folder);
-        system_calls::close(folder);
+        remove_stale_temporaries(target.found.folder.fd, folder);
     }
     return true;
 }
@@ -330,7 +281,12 @@ bool replace_file_whole(const std::string& typed_name, std::string_view contents
     std::string path;
     if (!system_file_name(typed_name, path, reason)) return false;
     save_target target;
-    bool replaced = find_target(path, target, reason);
+    bool replaced = looked_up_while_changing(
+        [&] {
+            target = save_target{};
+            return find_target(path, target, reason);
+        },
+        reason);
 
     // Every signal that can be held waits while the new file is being written, named and
     // renamed; one that came meanwhile acts as usual once the mask is lifted. Not the ones
@@ -351,10 +307,9 @@ bool replace_file_whole(const std::string& typed_name, std::string_view contents
     return replaced;
 }
 
-bool open_file_to_read(const std::string& typed_name, file_to_read& file, std::string& reason) {
-    reason.clear();
-    std::string path;
-    if (!system_file_name(typed_name, path, reason)) return false;
+namespace {
+
+bool open_plain_file(const std::string& path, file_to_read& file, std::string& reason) {
     found_name found;
     if (!find_name(path, found, reason)) return false;
     if (found.file.fd < 0) return refused(reason, ENOENT);
@@ -366,7 +321,7 @@ bool open_file_to_read(const std::string& typed_name, file_to_read& file, std::s
     // A plain file says how long it is; a file of the process table says 0, and reads as
     // empty whatever it would give.
     struct stat status {};
-    if (::fstat(opened.fd, &status) != 0) return failed(reason);
+    if (system_calls::fstat(opened.fd, &status) != 0) return failed(reason);
     if (!S_ISREG(status.st_mode)) return refused(reason, not_a_plain_file);
     file.size = static_cast<std::uint64_t>(status.st_size);
     file.handle = opened.fd;
@@ -374,10 +329,19 @@ bool open_file_to_read(const std::string& typed_name, file_to_read& file, std::s
     return true;
 }
 
+}  // namespace
+
+bool open_file_to_read(const std::string& typed_name, file_to_read& file, std::string& reason) {
+    reason.clear();
+    std::string path;
+    if (!system_file_name(typed_name, path, reason)) return false;
+    return looked_up_while_changing([&] { return open_plain_file(path, file, reason); }, reason);
+}
+
 std::ptrdiff_t read_file_part(file_to_read& file, char* bytes, std::size_t size,
                               std::string& reason) {
     for (;;) {
-        const ssize_t got = ::read(static_cast<int>(file.handle), bytes, size);
+        const ssize_t got = system_calls::read(static_cast<int>(file.handle), bytes, size);
         if (got >= 0) return got;
         if (errno != EINTR) {
             failed(reason);

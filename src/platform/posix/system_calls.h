@@ -1,10 +1,11 @@
-// The system calls that a save makes, called through here. In the build of the unit tests
+// The system calls that a save and a load make, called through here. In the build of the unit tests
 // (MARUTEBO_SYSTEM_CALL_HOOK defined) a test may set a hook that each call asks first: the
 // hook makes the call fail with an error of its choosing, or ends the process before it, so
 // that every fault of every step is a test of its own, as SQLite's table of system calls
 // lets its tests do. Every other build calls the system directly.
 #pragma once
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,27 +14,47 @@
 
 namespace system_calls {
 
-enum class call { open, openat, write, fchmod, fsync, linkat, renameat, unlinkat, close };
+enum class call {
+    open, openat, fstat, fstatat, readlinkat, read, write, fchown, fchmod, fsync, linkat,
+    renameat, unlinkat, fdopendir, close
+};
 
 #ifdef MARUTEBO_SYSTEM_CALL_HOOK
-// Asked before each call: 0 lets it be made; an error number fails it with that error.
-using hook_type = int (*)(call);
+// Asked before each call, with the flags of an open (0 for the other calls), so that a test
+// knows a call by what it asks for: 0 lets it be made; an error number fails it with that
+// error.
+using hook_type = int (*)(call, int flags);
 extern hook_type hook;
 
-inline bool refused(call which) {
-    const int error = hook == nullptr ? 0 : hook(which);
+inline bool refused(call which, int flags = 0) {
+    const int error = hook == nullptr ? 0 : hook(which, flags);
     if (error != 0) errno = error;
     return error != 0;
 }
 #else
-constexpr bool refused(call) { return false; }
+constexpr bool refused(call, int = 0) { return false; }
 #endif
 
 inline int open(const char* path, int flags) {
-    return refused(call::open) ? -1 : ::open(path, flags);
+    return refused(call::open, flags) ? -1 : ::open(path, flags);
 }
 inline int openat(int folder, const char* name, int flags, mode_t mode = 0) {
-    return refused(call::openat) ? -1 : ::openat(folder, name, flags, mode);
+    return refused(call::openat, flags) ? -1 : ::openat(folder, name, flags, mode);
+}
+inline int fstat(int fd, struct stat* status) {
+    return refused(call::fstat) ? -1 : ::fstat(fd, status);
+}
+inline int fstatat(int folder, const char* name, struct stat* status, int flags) {
+    return refused(call::fstatat) ? -1 : ::fstatat(folder, name, status, flags);
+}
+inline ssize_t readlinkat(int folder, const char* name, char* bytes, size_t size) {
+    return refused(call::readlinkat) ? -1 : ::readlinkat(folder, name, bytes, size);
+}
+inline ssize_t read(int fd, void* bytes, size_t size) {
+    return refused(call::read) ? -1 : ::read(fd, bytes, size);
+}
+inline int fchown(int fd, uid_t owner, gid_t group) {
+    return refused(call::fchown) ? -1 : ::fchown(fd, owner, group);
 }
 inline ssize_t write(int fd, const void* bytes, size_t size) {
     return refused(call::write) ? -1 : ::write(fd, bytes, size);
@@ -52,6 +73,9 @@ inline int renameat(int from_folder, const char* from, int to_folder, const char
 }
 inline int unlinkat(int folder, const char* name, int flags) {
     return refused(call::unlinkat) ? -1 : ::unlinkat(folder, name, flags);
+}
+inline DIR* fdopendir(int fd) {
+    return refused(call::fdopendir) ? nullptr : ::fdopendir(fd);
 }
 // A close that fails has closed the descriptor all the same (as Linux's does).
 inline int close(int fd) {

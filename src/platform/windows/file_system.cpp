@@ -70,10 +70,15 @@ DWORD disk_file_attributes(HANDLE file) {
 }
 
 // True for a name that Windows takes as a device wherever it stands (CON, NUL, COM1, LPT1 and
-// the rest, with any extension) or a path into the device namespace (\\.\...): such a name
-// is refused before anything is opened, since opening some devices does things.
+// the rest, with any extension) or a path into the device or object namespaces (\\.\...,
+// \\?\..., \??\..., with either slash, as Windows reads both): such a name is refused before
+// anything is opened, since opening some devices does things.
 bool names_a_device(const std::wstring& path) {
-    if (path.rfind(L"\\\\.\\", 0) == 0 || path.rfind(L"\\\\?\\GLOBALROOT", 0) == 0) return true;
+    std::wstring prefix = path.substr(0, 4);
+    for (wchar_t& c : prefix) c = c == L'/' ? L'\\' : c;
+    for (const wchar_t* device_namespace : {L"\\\\.\\", L"\\\\?\\", L"\\??\\"}) {
+        if (prefix == device_namespace) return true;
+    }
     const std::size_t separator = path.find_last_of(L"\\/");
     std::wstring base = path.substr(separator == std::wstring::npos ? 0 : separator + 1);
     if (base.size() >= 2 && base[1] == L':') base = base.substr(2);  // C:COM1

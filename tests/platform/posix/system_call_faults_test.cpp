@@ -5,6 +5,7 @@
 // content, or to rename it into place, is never taken for a save. A failed save leaves
 // nothing behind; a stopped one at most its temporary file, which is whole where the system
 // has unnamed files (the file is named only once it is whole).
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -32,18 +33,16 @@ const std::string new_save = "NEW\r\n2000\r\n15\r\n5\r\n50\r\n200\r\n0\r\n1\r\n2
 
 // What the hook does: it notes every call, and the call numbered fault_at fails with
 // fault_error or, with stop, the process ends just before it. Without unnamed files, the
-// first openat (the save's unnamed file, O_TMPFILE) fails as on a file system that has none,
-// and the save makes a named file instead: each of its steps fails in turn too.
+// open of the save's unnamed file (O_TMPFILE) fails as on a file system that has none, and
+// the save makes a named file instead: each of its steps fails in turn too.
 std::vector<call> calls;
 std::size_t fault_at = SIZE_MAX;
 int fault_error = 0;
 bool stop = false;
 bool unnamed_files = true;
-bool unnamed_file_refused = false;
 
-int hook(call which) {
-    if (!unnamed_files && which == call::openat && !unnamed_file_refused) {
-        unnamed_file_refused = true;
+int hook(call which, int flags) {
+    if (!unnamed_files && which == call::openat && (flags & O_TMPFILE) == O_TMPFILE) {
         return EOPNOTSUPP;
     }
     calls.push_back(which);
@@ -78,7 +77,6 @@ struct save_folder {
 
 void start_counting(std::size_t at) {
     calls.clear();
-    unnamed_file_refused = false;
     fault_at = at;
 }
 
@@ -178,7 +176,7 @@ TEST_P(a_failing_call, stopping_the_process_before_it_leaves_the_old_file_or_the
 // A file system that keeps no modes (FUSE FAT, some CIFS and NTFS mounts) refuses every
 // fchmod, each in its own words: the save is made all the same, with the mode that file
 // system gives. Any other error of fchmod is a fault, and the old save stays.
-int refuse_modes(call which) { return which == call::fchmod ? fault_error : 0; }
+int refuse_modes(call which, int) { return which == call::fchmod ? fault_error : 0; }
 
 TEST(a_refused_mode, is_saved_past_on_a_file_system_without_modes_and_fails_otherwise) {
     const struct {
@@ -208,3 +206,51 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
+
+// Where the held file cannot be opened again through /proc (none in a chroot; some FUSE file
+// systems once the file has been replaced), it is opened by its name, and another game's save
+// renamed over that name just then is the file found: the look-up is made again and finds it,
+// so a save is not refused for another save's whole file, and a load reads that file whole.
+std::string replaced_meanwhile;
+bool replaced_once = false;
+
+int replace_before_opening_by_name(call which, int flags) {
+    if (which == call::open) return ENOENT;  // as if there were no /proc
+    // The file opened by its name to write or read it, not a name held on the way there.
+    const bool by_name = which == call::openat && (flags & O_NOFOLLOW) != 0 && (flags & O_PATH) == 0;
+    if (by_name && !replaced_once) {
+        replaced_once = true;
+        const std::string other = replaced_meanwhile + ".other";
+        std::ofstream(other, std::ios::binary) << new_save;
+        std::rename(other.c_str(), replaced_meanwhile.c_str());
+    }
+    return 0;
+}
+
+TEST(a_name_replaced_by_another_save, is_looked_up_again_to_save_and_to_load) {
+    for (const bool saving : {true, false}) {
+        SCOPED_TRACE(saving ? "saving" : "loading");
+        save_folder folder(true);
+        replaced_meanwhile = folder.target();
+        replaced_once = false;
+        system_calls::hook = replace_before_opening_by_name;
+        std::string reason, read;
+        bool done = false;
+        if (saving) {
+            done = replace_file_whole(folder.target(), "THIRD", reason);
+        } else {
+            file_to_read file;
+            done = open_file_to_read(folder.target(), file, reason);
+            char bytes[100];
+            for (std::ptrdiff_t got; done && (got = read_file_part(file, bytes, sizeof bytes, reason)) > 0;) {
+                read.append(bytes, static_cast<std::size_t>(got));
+            }
+            close_file_to_read(file);
+        }
+        system_calls::hook = nullptr;
+        EXPECT_TRUE(replaced_once);
+        EXPECT_TRUE(done) << reason;
+        EXPECT_EQ(read_whole(folder.target()), saving ? "THIRD" : new_save);
+        EXPECT_EQ(read, saving ? "" : new_save);
+    }
+}
