@@ -1,6 +1,7 @@
 // The command players type: the game on any terminal. The game speaks CP932 only; this small
 // filter runs it with pipes on both sides, converts between CP932 and the terminal's character
 // set, edits the typed line itself on a terminal, then ends the way the game ended.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -39,17 +40,40 @@ std::string folder_of(const std::string& path) { return path.substr(0, path.rfin
 
 bool is_program(const std::string& path) { return access(path.c_str(), X_OK) == 0; }
 
-// The game, found from this program's own resolved path, so a link to the front end finds it
-// too: installed, it is a private program of the package (MARUTEBO_GAME_FROM_FRONT_END, a
-// path relative to the front end's folder); in the build folder it lies beside the front end.
-std::string find_game() {
+bool same_file(const std::string& a, const std::string& b) {
+    struct stat first {}, second {};
+    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// This program's own resolved path, so that a link to the front end finds the game too: from
+// /proc, or where there is none from an absolute argv[0]. Empty when neither says.
+std::string own_path(const char* argv0) {
     char self[PATH_MAX];
-    if (realpath("/proc/self/exe", self) == nullptr) return "marutebo";
-    const std::string folder = folder_of(self);
-    const std::string installed = folder + MARUTEBO_GAME_FROM_FRONT_END;
-    if (is_program(installed)) return installed;
-    const std::string beside = folder + "marutebo";
-    return beside == self ? installed : beside;  // never the front end itself
+    if (realpath("/proc/self/exe", self) != nullptr) return self;
+    if (argv0 != nullptr && argv0[0] == '/' && realpath(argv0, self) != nullptr) return self;
+    return "";
+}
+
+// The game, by an absolute path only, never by a bare name (which the system would look for in
+// the current folder, where anyone may have put a program of that name) and never the front
+// end itself. Installed, it is a private program of the package (MARUTEBO_GAME_FROM_FRONT_END,
+// a path relative to the front end's folder); in the build folder it lies beside the front
+// end; where the front end cannot tell where it is, it is the installed path the build knows.
+// Empty when none of these is a program.
+std::string find_game(const char* argv0) {
+    const std::string self = own_path(argv0);
+    if (!self.empty()) {
+        const std::string folder = folder_of(self);
+        const std::string installed = folder + MARUTEBO_GAME_FROM_FRONT_END;
+        if (is_program(installed)) return installed;
+        const std::string beside = folder + "marutebo";
+        if (is_program(beside) && !same_file(beside, self)) return beside;
+    }
+    if (is_program(MARUTEBO_INSTALLED_GAME) && (self.empty() || !same_file(MARUTEBO_INSTALLED_GAME, self))) {
+        return MARUTEBO_INSTALLED_GAME;
+    }
+    return "";
 }
 
 // The terminal's character set, by the locale rule both programs keep (LC_CTYPE's alone; a
@@ -106,8 +130,12 @@ int main(int argc, char** argv) {
         write_text(c, ": この引数は使えません (unknown argument)\n", stderr);
         write_text(c, usage, stderr);
         status = 2;
+    } else if (const std::string game = find_game(argv[0]); game.empty()) {
+        write_text(c, "marutebo: ゲーム本体が見つかりません (the game program is not installed)\n",
+                   stderr);
+        status = 127;
     } else {
-        status = relay_game(find_game(), c);
+        status = relay_game(game, c);
     }
     close_converters(c);
     return status;

@@ -48,8 +48,49 @@ def euc_jp_as_typed(play, env):
               f"EUC-JP: 〜−‖¢£¬＼ come back as typed and are CP932's in the save ({saved!r})")
 
 
+HIDE_PROC = 'mount -t tmpfs none /proc && cd "$1" && shift && exec "$@"'
+
+
+def game_by_absolute_path_only(play):
+    """Where /proc cannot tell the front end where it is, it finds the game by an absolute
+    path or not at all: a program named marutebo in the current folder never runs, and a front
+    end named marutebo there does not start itself over and over."""
+    if os.geteuid() != 0 or shutil.which("unshare") is None:
+        skipped("hiding /proc needs root and unshare (util-linux), for a mount namespace")
+        return
+    with tempfile.TemporaryDirectory() as folder:
+        planted = os.path.join(folder, "marutebo")
+        marker = os.path.join(folder, "planted-ran")
+        pathlib.Path(planted).write_text(f"#!/bin/sh\ntouch {marker}\n")
+        os.chmod(planted, 0o755)
+        copy = os.path.join(folder, "front-end")
+        shutil.copy(play, copy)
+        cases = (
+            ("its absolute path", [play], True),
+            ("a bare name found on PATH", ["env", f"PATH={os.path.dirname(play)}:/usr/bin:/bin",
+                                           os.path.basename(play)], False),
+            ("a relative path", ["./front-end"], False),
+        )
+        for how, command, finds in cases:
+            ran = run(["unshare", "-m", "sh", "-c", HIDE_PROC, "sh", folder, *command], b"2\n")
+            found = ran.returncode == 0 and "では終了します。" in ran.stdout.decode()
+            missing = ran.returncode == 127 and ran.stderr.decode() == (
+                "marutebo: ゲーム本体が見つかりません (the game program is not installed)\n")
+            check(not os.path.exists(marker) and (found if finds else found or missing),
+                  f"/proc hidden, the front end run by {how}: the planted marutebo does not run "
+                  f"({ran.returncode}, {ran.stderr.decode(errors='replace')[:100]!r})")
+        os.unlink(planted)
+        shutil.copy(play, planted)
+        ran = run(["unshare", "-m", "sh", "-c", HIDE_PROC, "sh", folder, "./marutebo"], b"2\n",
+                  timeout=10)
+        check(ran.returncode in (0, 127) and ran.stderr.count(b"\n") <= 1,
+              f"/proc hidden, a front end named marutebo in the current folder does not start "
+              f"itself ({ran.returncode}, {ran.stderr.decode(errors='replace')[:100]!r})")
+
+
 def main():
     play = os.path.abspath(sys.argv[1])
+    game_by_absolute_path_only(play)
 
     ran = run([play, "--help"])
     check(ran.returncode == 0 and "Usage: marutebo" in ran.stdout.decode()
