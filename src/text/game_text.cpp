@@ -1,8 +1,10 @@
 #include "text/game_text.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "text/cell_width.h"
+#include "text/character_sequences.h"
 #include "text/cp932.h"
 #include "text/nfc.h"
 #include "text/utf8.h"
@@ -130,15 +132,47 @@ std::size_t final_characters(const std::u32string& characters) {
     return characters.size();
 }
 
-// The characters in CP932; '?' for what it lacks, with a notice naming each character.
+// Where the characters' last run that may still be one sequence with what comes next begins
+// (a keycap's digit, an emoji and what joins it): the run waits for the rest. Real sequences
+// are short, so a longer run waits only for its last characters.
+constexpr std::size_t longest_sequence_held = 32;
+
+std::size_t unfinished_sequence_start(const std::u32string& characters) {
+    std::size_t start = characters.size();
+    while (start > 0 && characters.size() - start < longest_sequence_held &&
+           characters[start - 1] != undecodable &&
+           may_join_a_sequence(characters[start - 1],
+                               cp932_code_of(characters[start - 1]) != no_cp932_code)) {
+        --start;
+    }
+    return start;
+}
+
+// The characters in CP932, taken by the rule of characters that go together; '?' for what
+// it lacks, with a notice naming each character.
 void append_characters(const std::u32string& characters, std::string& cp932,
                        std::string& notices) {
+    sequence_state state;
     for (char32_t character : characters) {
         if (character == undecodable) {
             cp932 += '?';
-        } else if (!append_cp932(cp932, character)) {
-            cp932 += '?';
-            notices += missing_character_notice(character, missing_character::sent_as_question_mark);
+            state = {};
+            continue;
+        }
+        const bool cp932_has = cp932_code_of(character) != no_cp932_code;
+        switch (next_character_fate(state, character, cp932_has)) {
+            case character_fate::kept: append_cp932(cp932, character); break;
+            case character_fate::dropped: break;
+            case character_fate::makes_keycap_missing:
+                cp932.back() = '?';  // the keycap's digit, #, or *: one byte
+                notices += missing_character_notice(character,
+                                                    missing_character::sent_as_question_mark);
+                break;
+            case character_fate::missing:
+                cp932 += '?';
+                notices += missing_character_notice(character,
+                                                    missing_character::sent_as_question_mark);
+                break;
         }
     }
 }
@@ -147,7 +181,10 @@ void append_characters(const std::u32string& characters, std::string& cp932,
 std::size_t piece_to_cp932(std::string_view utf8, bool at_end, std::string& cp932,
                            std::string& notices) {
     decoded_piece piece = decode_piece(utf8, at_end);
-    const std::size_t ready = at_end ? piece.characters.size() : final_characters(piece.characters);
+    const std::size_t ready =
+        at_end ? piece.characters.size()
+               : std::min(final_characters(piece.characters),
+                          unfinished_sequence_start(piece.characters));
     if (ready < piece.characters.size()) {
         piece.characters.resize(ready);
         piece.end = piece.starts[ready];

@@ -33,9 +33,13 @@ namespace {
 // be as long): a paste beyond it is cut, and the screen shows the cut.
 constexpr std::size_t longest_line = 65536;
 constexpr std::size_t most_history = 200;
+// The history's memory, bounded whatever is pasted: a long line costs what its glyphs hold.
+// The oldest lines go first; a line too long for the whole bound is not kept.
+constexpr std::size_t most_history_bytes = 1 << 20;
 constexpr std::size_t longest_escape_sequence = 32;
 
 constexpr char escape = 0x1B;
+constexpr char32_t string_terminator = 0x9C;
 
 // A glyph's bytes as the game gets them: one for ASCII and half-width katakana, two for the
 // rest of CP932 (the '?' a missing character is sent as is one).
@@ -80,60 +84,38 @@ bool make_glyph(const line_editor& e, char32_t character, glyph& g) {
     return g.width > 0 && e.set.encode(character, g.bytes);
 }
 
-constexpr char32_t zero_width_joiner = 0x200D;
-
-// What continues an emoji written as several characters: ZWJ and what it joins, variation
-// selectors, skin tones, and the tags of a subdivision's flag.
-bool joins_emoji(char32_t c) {
-    return c == zero_width_joiner || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0x1F3FB && c <= 0x1F3FF) ||
-           (c >= 0xE0020 && c <= 0xE007F);
-}
-
-// A flag is two of these letters.
-bool is_regional_indicator(char32_t c) { return c >= 0x1F1E6 && c <= 0x1F1FF; }
-
 // A character for the line. One CP932 has goes in as it is; a combining mark joins the
 // character before the cursor where CP932 has what they make together. Anything else is
 // refused when typed, with a notice, and goes in as '?' when pasted, so the screen shows
 // what the game will get.
 void insert_character(line_editor& e, char32_t character, std::string& notices) {
     if (e.line_bytes >= longest_line) return;  // the rest of a long paste, cut as it comes
-    // An emoji written as several characters (joined by ZWJ, with a variation selector, a
-    // skin tone, tags, or a flag's two letters) is one character to the player: after the
-    // first, which CP932 lacks, the rest of it goes with it, unnoticed.
-    const bool joins_on = e.joining_missing == missing_join::after_joiner ||
-                          (e.joining_missing != missing_join::none && joins_emoji(character)) ||
-                          (e.joining_missing == missing_join::after_flag_letter &&
-                           is_regional_indicator(character));
-    if (joins_on) {
-        e.joining_missing = character == zero_width_joiner ? missing_join::after_joiner
-                                                           : missing_join::after_character;
-        return;
-    }
-    e.joining_missing = missing_join::none;
     glyph g;
-    if (cp932_code_of(character) != no_cp932_code && make_glyph(e, character, g)) {
-        insert_glyph(e, std::move(g));
-        return;
-    }
-    if (e.cursor > 0) {
+    const bool cp932_has = cp932_code_of(character) != no_cp932_code && make_glyph(e, character, g);
+    if (!cp932_has && e.cursor > 0 && e.sequence.joining == missing_join::none) {
         glyph& before = e.line[e.cursor - 1];
         const char32_t joined = compose(before.code, character);
         if (joined != 0 && cp932_code_of(joined) != no_cp932_code && make_glyph(e, joined, g)) {
             e.line_bytes += game_bytes(g);
             e.line_bytes -= game_bytes(before);
             before = std::move(g);
+            e.sequence.last_kept = joined;
             return;
         }
     }
-    e.joining_missing = is_regional_indicator(character) ? missing_join::after_flag_letter
-                                                         : missing_join::after_character;
-    if (e.pasting) {
-        notices += missing_character_notice(character, missing_character::pasted_as_question_mark);
-        if (make_glyph(e, U'?', g)) insert_glyph(e, std::move(g));
-    } else {
-        notices += missing_character_notice(character, missing_character::not_typed);
+    const missing_character what =
+        e.pasting ? missing_character::pasted_as_question_mark : missing_character::not_typed;
+    switch (next_character_fate(e.sequence, character, cp932_has)) {
+        case character_fate::kept: insert_glyph(e, std::move(g)); return;
+        case character_fate::dropped: return;
+        case character_fate::makes_keycap_missing:
+            // The keycap's digit, just put in, goes: the keycap is what was typed.
+            if (e.cursor > 0) erase_glyphs(e, e.cursor - 1, e.cursor);
+            break;
+        case character_fate::missing: break;
     }
+    notices += missing_character_notice(character, what);
+    if (e.pasting && make_glyph(e, U'?', g)) insert_glyph(e, std::move(g));
 }
 
 bool is_blank(const glyph& g) { return g.bytes == " " || g.bytes == "\t"; }
@@ -192,6 +174,18 @@ std::string redraw(line_editor& e) {
 }
 
 // Enter: the line stays on the screen as it was sent, and the next is drawn below it.
+void keep_in_history(line_editor& e, const glyph_line& line) {
+    const std::size_t cost = history_bytes(line);
+    if (cost > most_history_bytes) return;
+    while (!e.history.empty() &&
+           (e.history.size() == most_history || e.history_bytes + cost > most_history_bytes)) {
+        e.history_bytes -= history_bytes(e.history.front());
+        e.history.erase(e.history.begin());
+    }
+    e.history.push_back(line);
+    e.history_bytes += cost;
+}
+
 void enter_line(line_editor& e, std::string& screen, std::vector<std::string>& entered) {
     e.cursor = e.line.size();
     screen += redraw(e);
@@ -200,8 +194,7 @@ void enter_line(line_editor& e, std::string& screen, std::vector<std::string>& e
     if (!filled_to_the_edge) screen += "\r\n";
     entered.push_back(line_text(e.line));
     if (!e.line.empty() && (e.history.empty() || line_text(e.history.back()) != entered.back())) {
-        if (e.history.size() == most_history) e.history.erase(e.history.begin());
-        e.history.push_back(e.line);
+        keep_in_history(e, e.line);
     }
     set_line(e, {});
     e.draft.clear();
@@ -343,7 +336,13 @@ std::size_t take_string_byte(line_editor& e, std::string_view bytes, std::string
         return bytes[1] == '\\' ? 2 : take_one_key(e, bytes, screen, entered, notices);
     }
     if (bytes[0] == 0x07 || bytes[0] == 0x18 || bytes[0] == 0x1A) e.dropping_string = false;
-    return 1;
+    // The string terminator as one character of the host's set (U+009C) ends it too.
+    char32_t character = 0;
+    const std::size_t length = e.set.decode(bytes, character);
+    if (length == 0) return 0;
+    if (length == static_cast<std::size_t>(-1)) return 1;
+    if (character == string_terminator) e.dropping_string = false;
+    return length;
 }
 
 // One key or character from the start of bytes; gives the bytes used, 0 when it is not yet
@@ -359,7 +358,7 @@ std::size_t take_one_key(line_editor& e, std::string_view bytes, std::string& sc
         return byte >= 0x40 && byte <= 0x7E ? 1 : take_one_key(e, bytes, screen, entered, notices);
     }
     if (bytes[0] != '\r' && bytes[0] != '\n') e.after_cr = false;
-    if (bytes[0] == escape || is_control(bytes[0])) e.joining_missing = missing_join::none;
+    if (bytes[0] == escape || is_control(bytes[0])) e.sequence = {};
     if (bytes[0] == escape && e.pasting && bytes.size() >= 2 && starts_control_string(bytes[1])) {
         e.dropping_string = true;
         return 2;
@@ -485,4 +484,10 @@ std::string line_text(const glyph_line& line) {
     std::string text;
     for (const glyph& g : line) text += g.bytes;
     return text;
+}
+
+std::size_t history_bytes(const glyph_line& line) {
+    std::size_t bytes = 0;
+    for (const glyph& g : line) bytes += sizeof g + g.bytes.size();
+    return bytes;
 }

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/character_sequences.h"
+
 // How the host spells characters and how many columns each takes.
 struct character_set {
     // The character at the start of bytes: its code and length. length 0 when more bytes are
@@ -31,8 +33,6 @@ struct glyph {
 };
 using glyph_line = std::vector<glyph>;
 
-// Where the editor stands in an emoji of several characters whose first CP932 lacks.
-enum class missing_join { none, after_character, after_joiner, after_flag_letter };
 
 struct line_editor {
     character_set set{};               // the host's, given before the first key
@@ -40,6 +40,7 @@ struct line_editor {
     std::size_t line_bytes = 0;        // its length in the game's bytes, kept as it changes
     std::size_t cursor = 0;            // the glyph the cursor stands on (line.size(): at the end)
     std::vector<glyph_line> history;   // the lines sent in this game, oldest first
+    std::size_t history_bytes = 0;     // the memory they hold (history_bytes of each)
     std::size_t history_at = 0;        // the line of history shown (history.size(): the draft)
     glyph_line draft;                  // the line being typed before Up was pressed
     std::string pending;               // a key or character whose bytes are still arriving
@@ -47,7 +48,7 @@ struct line_editor {
     bool after_cr = false;             // the last key was CR: an LF now is its pair (CR LF)
     bool dropping_sequence = false;    // inside an escape sequence too long to be a key
     bool dropping_string = false;      // inside a pasted control string (OSC, DCS...)
-    missing_join joining_missing = missing_join::none;  // the rest of a missing emoji goes too
+    sequence_state sequence;           // characters that go together (an emoji, a keycap)
     bool input_ended = false;          // Ctrl-D on an empty line
     // Where the line is on the screen.
     bool shown = false;                // drawn, with the terminal's cursor on it
@@ -83,6 +84,9 @@ std::string show_line(line_editor& editor, int start_column);
 // that many columns (wide characters that do not fit wrap whole, a tab goes to the next
 // multiple of 8, a line feed goes back to 0).
 int column_after(const character_set& set, int column, std::string_view text, int columns);
+
+// The memory a line holds: its glyphs and the bytes each keeps outside itself.
+std::size_t history_bytes(const glyph_line& line);
 
 // The line's bytes in the terminal's set.
 std::string line_text(const glyph_line& line);

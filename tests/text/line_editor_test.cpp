@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "text/game_text.h"
 #include "text/line_editor.h"
 #include "text/utf8_characters.h"
 
@@ -117,6 +118,32 @@ TEST_F(line_editing, enter_sends_the_line_and_history_recalls_it) {
     EXPECT_EQ(type("\x10\r"), std::vector<std::string>{"x"});  // Ctrl-P
 }
 
+// 200 pasted lines of 64 KiB would keep hundreds of megabytes as history: the history keeps
+// what fits in its bound, the newest lines first, and Up recalls them.
+std::size_t memory_held(const line_editor& editor) {
+    std::size_t held = 0;
+    for (const glyph_line& line : editor.history) held += history_bytes(line);
+    return held;
+}
+
+TEST_F(line_editing, history_memory_stays_bounded_whatever_is_pasted) {
+    for (const std::size_t length : {std::size_t{65536}, std::size_t{2000}}) {
+        SCOPED_TRACE(length);
+        std::string paste = "\x1b[200~";
+        for (char i = 0; i < 100; ++i) paste += std::string(length, 'a') + char('0' + i % 10) + "\r";
+        paste += "10\r\x1b[201~";
+        ASSERT_EQ(type(paste).size(), 101u);
+        EXPECT_EQ(memory_held(editor), editor.history_bytes);
+        EXPECT_LE(editor.history_bytes, std::size_t{1} << 20);
+        type("\x1b[A");
+        EXPECT_EQ(line_text(editor.line), "10");
+        type("\x1b[A");
+        EXPECT_EQ(line_text(editor.line), length == 2000 ? std::string(2000, 'a') + "9" : "10");
+        type("\x1b[B\r");
+    }
+    EXPECT_GT(editor.history.size(), 2u);  // the short lines' newest
+}
+
 TEST_F(line_editing, a_paste_is_text_and_its_lines_are_sent_one_by_one) {
     EXPECT_EQ(type("\x1b[200~丸亀\r\n8\nsave.sav\x1b[D\x7f\x1b[201~"),
               (std::vector<std::string>{"丸亀", "8"}));
@@ -140,6 +167,8 @@ TEST_F(line_editing, a_pasted_control_string_is_dropped_whole) {
         {"a\x1b]11;?\x1b\\b", "ab"},                       // OSC ended by ST
         {"a\x1bP1$r0m\x1b\\b", "ab"},                      // DCS
         {"a\x1b_apc\x18" "b", "ab"},                        // APC cancelled by CAN
+        {"a\x1b]0;t\u009cVISIBLE", "aVISIBLE"},              // OSC ended by the 8-bit ST
+        {"a\x1bPq\u009c" "b", "ab"},                          // and DCS
         {"a\x1b]0;never ended", "a"},                        // the paste's end ends it
     };
     for (const auto& [pasted, line] : cases) {
@@ -172,6 +201,46 @@ TEST_F(line_editing, an_emoji_of_several_characters_pastes_as_one_question_mark)
         std::size_t notice_lines = 0;
         for (char c : notices) notice_lines += c == '\n' ? 1 : 0;
         EXPECT_EQ(notice_lines, static_cast<std::size_t>(std::count(line.begin(), line.end(), '?'))) << pasted;
+    }
+}
+
+// One rule for characters that go together, pasted into the editor and piped to the game
+// alike: a keycap is one ?, a presentation hint after a character CP932 has is dropped, and a
+// ZWJ beside a character CP932 has leaves that character be.
+TEST_F(line_editing, characters_that_go_together_take_one_rule_pasted_and_piped) {
+    const struct {
+        std::string text, line;
+        int notices;
+    } cases[] = {
+        {"1\uFE0F\u20E3", "?", 1},                          // a keycap
+        {"#\u20E3x", "?x", 1},                              // a keycap without its selector
+        {"12\u20E3", "1?", 1},                              // only the digit before it
+        {"\u2606\uFE0F", "\u2606", 0},                       // ☆ drawn as an emoji: still ☆
+        {"\U0001F600\u200D\u3042", "?\u3042", 1},            // 😀, ZWJ, あ
+        {"\u3042\u200D\U0001F600", "\u3042?", 1},            // あ, ZWJ, 😀
+        {"a\U0001F468\u200D\U0001F469\u200D\U0001F467b", "a?b", 1},  // a family
+        {"a\U0001F1EF\U0001F1F5b", "a?b", 1},              // a flag
+        {"\u20E3", "?", 1},                                 // a keycap mark alone
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        editor = fresh_editor();
+        notices.clear();
+        type("\x1b[200~" + c.text + "\x1b[201~");
+        EXPECT_EQ(line_text(editor.line), c.line);
+        EXPECT_EQ(std::count(notices.begin(), notices.end(), '\n'), c.notices) << notices;
+        // Piped, in any two pieces.
+        std::string line_cp932, no_notices;
+        typed_text_to_cp932(c.line, true, line_cp932, no_notices);
+        for (std::size_t split = 0; split <= c.text.size(); ++split) {
+            std::string sent, piped_notices;
+            const std::size_t used =
+                typed_text_to_cp932(c.text.substr(0, split), false, sent, piped_notices);
+            typed_text_to_cp932(c.text.substr(used), true, sent, piped_notices);
+            EXPECT_EQ(sent, line_cp932) << split;
+            EXPECT_EQ(std::count(piped_notices.begin(), piped_notices.end(), '\n'), c.notices)
+                << split;
+        }
     }
 }
 
