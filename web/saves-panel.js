@@ -140,9 +140,11 @@ export class SavesPanel {
   }
 
   // An uploaded save is stored under its own name, in the form the game reads it back as
-  // one word (the text core's rule; a name written with combining marks, as macOS writes
-  // them, is composed). A file that holds no save, or whose name is already kept, is kept
-  // (or replaces the one there) only when the player says so.
+  // one word and a player can type (the text core's rule: a blank or a control character is
+  // '_'; a name written with combining marks, as macOS writes them, is composed), and said
+  // so when that differs from the file's. A file that holds no save, or whose name is kept
+  // already (by an earlier upload of the same batch too), is kept (or replaces the one
+  // there) only when the player says so.
   async importSaves(files) {
     const kept = new Set(await this.saves.names().catch(() => []));
     for (const file of files) {
@@ -169,9 +171,14 @@ export class SavesPanel {
         continue;
       }
       const reason = await this.saves.write(name, contents);
-      if (!reason) this.askToKeepSaves();
+      if (!reason) {
+        kept.add(name);
+        this.askToKeepSaves();
+      }
+      const keptAs = name === file.name.normalize('NFC') ? `${name} を取り込みました。`
+        : `${file.name} を ${name} として取り込みました。`;
       this.notice(reason ? `${name}: 取り込めませんでした (${reason})`
-                         : `${name} を取り込みました。ゲームのロードでこの名前を入れてください。`);
+                         : `${keptAs}ゲームのロードでこの名前を入れてください。`);
     }
     this.listSaves();
   }

@@ -25,16 +25,24 @@ function reasonOf(error) {
 export class Saves {
   constructor() {
     this.database = opened();
+    this.database.catch(() => {});  // tried again at the next use (usableDatabase)
     // Other tabs of the page hear of each change, and this one of theirs.
     this.channel = new BroadcastChannel('marutebo-saves');
     this.onchange = () => {};
     this.channel.onmessage = () => this.onchange();
   }
 
-  // A database that the browser closed (its storage cleared while the page is open) is
-  // opened again on the next use.
+  // A database that could not be opened (the browser refused it for a moment), or that the
+  // browser closed (its storage cleared while the page is open), is opened again on the next
+  // use.
   async usableDatabase() {
-    const database = await this.database;
+    let database;
+    try {
+      database = await this.database;
+    } catch {
+      this.database = opened();
+      database = await this.database;
+    }
     try {
       database.transaction(storeName, 'readonly').abort();
       return database;

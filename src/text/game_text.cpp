@@ -213,7 +213,10 @@ bool name_as_one_word(std::string_view utf8, std::string& cp932) {
     cp932.clear();
     typed_text_to_cp932(utf8, true, cp932, notices);
     for (char& byte : cp932) {
-        if (ends_a_word(static_cast<unsigned char>(byte))) byte = '_';
+        // A control byte could never be typed to load the file again. (No CP932 pair holds
+        // one.)
+        const auto b = static_cast<unsigned char>(byte);
+        if (ends_a_word(b) || is_control(b)) byte = '_';
     }
     return notices.empty();
 }

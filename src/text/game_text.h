@@ -34,8 +34,9 @@ constexpr bool ends_a_word(unsigned char byte) {
 }
 
 // A name given whole (an uploaded file's), in CP932 as the game will read it back as one
-// word: marks composed, each byte that would end the word made '_' (a full-width space, which
-// ends none, stays). False when CP932 lacks a character of it.
+// word and a player can type: marks composed, each byte that would end the word and each
+// control byte made '_' (a full-width space, which ends none, stays). False when CP932 lacks
+// a character of it.
 bool name_as_one_word(std::string_view utf8, std::string& cp932);
 
 // The character's CP932 bytes appended; false, with nothing added, when CP932 lacks it.

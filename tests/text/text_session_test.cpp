@@ -78,13 +78,14 @@ TEST(enter_field_line, sends_the_field_s_line_as_a_typed_line) {
     EXPECT_EQ(session.editor.history.size(), 1u);  // Up recalls it in the terminal too
 }
 
-TEST(name_as_one_word, makes_each_byte_that_ends_a_word_an_underscore) {
+TEST(name_as_one_word, makes_each_byte_that_ends_a_word_or_controls_an_underscore) {
     const struct {
         std::string name;
         std::string cp932;  // empty: refused
     } cases[] = {
         {"my save.sav", "my_save.sav"},
         {"a\tb\nc\rd\ve\ff", "a_b_c_d_e_f"},
+        {"a\x01" "b\x1b[2J\x7f.sav", "a_b_[2J_.sav"},  // control bytes could never be typed
         {"丸\u3000亀.sav", "\x8a\xdb\x81\x40\x8b\x54.sav"},  // the full-width space stays
         {"セーブ😀.sav", ""},
     };

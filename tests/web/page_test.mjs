@@ -835,7 +835,7 @@ test('Escape and a key typed at once after it: the key is kept', async () => {
   await page.close();
 });
 
-test('an uploaded name keeps its full-width space, a blank becomes _, and a file that is no save is named so', async () => {
+test('an uploaded name keeps its full-width space, a blank becomes _, a file that is no save is named so, and one name is asked for once', async () => {
   const folder = mkdtempSync(join(tmpdir(), 'marutebo-names-'));
   const own = await start(site);
   const { page, problems } = await openPage(own);
@@ -852,9 +852,48 @@ test('an uploaded name keeps its full-width space, a blank becomes _, and a file
   await (await page.$('#upload')).uploadFile(join(folder, 'note.txt'));
   await page.waitForFunction(() => document.querySelector('#notices').textContent.includes('not a save: fewer than ten lines'));
   assert.equal(await page.$$eval('#save-list .name', (all) => all.length), 2);
+  // Two files of one batch that come to one name: the second asks before it replaces the
+  // first. A control character becomes _ too, so that the name can be typed, and is said.
+  mkdirSync(join(folder, 'batch'));
+  writeFileSync(join(folder, 'batch', 'a b.sav'), save.replace('丸亀', 'FIRST'));
+  writeFileSync(join(folder, 'batch', 'a_b.sav'), save.replace('丸亀', 'SECOND'));
+  writeFileSync(join(folder, 'batch', 'c\x01d.sav'), save);
+  await (await page.$('#upload')).uploadFile(...['a b.sav', 'a_b.sav', 'c\x01d.sav'].map((name) => join(folder, 'batch', name)));
+  await page.waitForFunction(() => document.querySelector('#notices').textContent.includes('c_d.sav として取り込みました'), { timeout: 20000 });
+  const notices = await page.$eval('#notices', (shown) => shown.textContent);
+  assert.match(notices, /a b\.sav を a_b\.sav として取り込みました/);
+  assert.match(notices, /a_b\.sav: 取り込みませんでした \(kept the one there\)/);
+  assert.deepEqual(await downloaded(page, 'a_b.sav'), Buffer.from(save.replace('丸亀', 'FIRST')));
+  assert.deepEqual(await page.$$eval('#save-list .name', (all) => all.map((name) => name.textContent)),
+                   ['a_b.sav', 'c_d.sav', 'my_save.sav', '丸　亀.sav']);
   assert.deepEqual(problems, []);
   await own.close();
   rmSync(folder, { recursive: true, force: true });
+});
+
+// The browser's storage refuses the page's first open (as it may for a moment at start): the
+// next use opens it again, and saves are made.
+test('a storage open that fails once is tried again, and the game saves', async () => {
+  const own = await start(site);
+  const { page, problems } = await openPage(own);
+  await page.evaluateOnNewDocument(() => {
+    const open = IDBFactory.prototype.open;
+    let refused = false;
+    IDBFactory.prototype.open = function (...args) {
+      if (refused) return open.apply(this, args);
+      refused = true;
+      const request = { error: new DOMException('refused once by the test', 'UnknownError') };
+      setTimeout(() => request.onerror?.());
+      return request;
+    };
+  });
+  await page.reload();
+  await ready(page);
+  await typeAndWait(page, ['1', 'ABC', '8', 'again.sav'], 'セーブ完了');
+  assert.deepEqual(await page.$$eval('#save-list .name', (all) => all.map((name) => name.textContent)),
+                   ['again.sav']);
+  assert.deepEqual(problems, []);
+  await own.close();
 });
 
 // A new version published while the page is open (a service worker whose files differ) is

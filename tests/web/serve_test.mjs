@@ -6,9 +6,11 @@
 // Usage: node serve_test.mjs SITE
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import { request } from 'node:http';
 import { existsSync, readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { brotliDecompressSync, gunzipSync } from 'node:zlib';
 import { serve, securityHeaders } from '../../web/serve.mjs';
 import { startNginx, nginxMissing } from './nginx.mjs';
@@ -94,6 +96,32 @@ for (const [name, startHost, missing] of hosts) {
       const plain = await get('GET', '/marutebo.wasm');
       assert.equal(plain.headers['content-encoding'], undefined);
       assert.deepEqual(plain.body, file);
+      // A coding refused with q=0 is not sent; If-None-Match: * matches any version.
+      for (const [accepted, coding] of [['gzip;q=0, br;q=0', undefined], ['br;q=0, gzip', 'gzip'],
+                                        ['br;q=0.5', 'br'], ['gzip; q=0.000', undefined]]) {
+        const got = await get('GET', '/marutebo.wasm', { 'Accept-Encoding': accepted });
+        assert.equal(got.headers['content-encoding'], coding, accepted);
+      }
+      assert.equal((await get('GET', '/marutebo.wasm', { 'If-None-Match': '*' })).status, 304);
+      assert.equal((await get('GET', '/marutebo.wasm', { 'If-None-Match': `"other", ${gzip.headers.etag}`,
+                                                         'Accept-Encoding': 'gzip' })).status, 304);
+    });
+
+    test('every answer carries the security headers, errors too; a folder without its slash is redirected', async () => {
+      const securityOf = (got) => Object.fromEntries(Object.keys(securityHeaders)
+        .map((header) => [header, got.headers[header.toLowerCase()]]));
+      const answers = [
+        ['a missing file', await get('GET', '/missing.js'), [404]],
+        ['a method other than GET or HEAD', await get('POST', '/'), [405]],
+        ['an address that does not decode', await get('GET', '/%E0%A4%A'), [400]],
+        ['headers too large to read', await get('GET', '/', { 'X-Large': 'x'.repeat(40000) }), [400, 431]],
+        ['a folder without its slash', await get('GET', '/licenses'), [301]],
+      ];
+      for (const [what, got, statuses] of answers) {
+        assert.ok(statuses.includes(got.status), `${what}: ${got.status}`);
+        assert.deepEqual(securityOf(got), securityHeaders, what);
+      }
+      assert.match(answers[4][1].headers.location, /\/licenses\/$/);
     });
   });
 }
@@ -103,6 +131,14 @@ test('a malformed address is answered with 400, and the site\'s own server goes 
   assert.equal((await ask(address, 'GET', '/%E0%A4%A')).status, 400);
   assert.equal((await ask(address, 'GET', '/')).status, 200);
   server.close();
+});
+
+test('the site\'s own server started without a site prints its usage and ends with 2', () => {
+  const done = spawnSync(process.execPath, [fileURLToPath(new URL('../../web/serve.mjs', import.meta.url))],
+                         { encoding: 'utf8', timeout: 10000 });
+  assert.equal(done.status, 2);
+  assert.match(done.stderr, /usage\): node serve\.mjs SITE \[PORT\]/);
+  assert.equal(done.stdout, '');
 });
 
 const browserMissing = existsSync(browserProgram) ? null : `${browserProgram} is not installed`;
