@@ -5,8 +5,9 @@
 // As a static host should, and as web/nginx.conf has nginx do it: GET and HEAD, the right type
 // for each file (a module script must be text/javascript, a module of WebAssembly
 // application/wasm), the brotli or gzip copy that build-site made for a browser that takes it,
-// validators (ETag and Last-Modified) that let a browser keep what it has, the security headers,
-// and 400 for a request whose address cannot be read, without ever ending for it.
+// validators (ETag and Last-Modified) that let a browser keep what it has, the security headers
+// on every answer (errors too), a folder's address without its slash redirected, and 400 for
+// a request whose address cannot be read, without ever ending for it.
 import { createServer } from 'node:http';
 import { createHash } from 'node:crypto';
 import { readFile, stat } from 'node:fs/promises';
@@ -76,24 +77,56 @@ async function fileAt(path) {
   return entry;
 }
 
-// The file a request's path names inside root, or null when it names none that may be served.
-function pathIn(root, address) {
+// The file a request's path names inside root, or null when it names none that may be served;
+// a folder named without its last slash is { folder } (redirected to its address with one).
+async function pathIn(root, address) {
   let path = decodeURIComponent(new URL(address, 'http://localhost').pathname);
+  const folder = normalize(join(root, path));
+  if (!folder.startsWith(root)) return null;
+  if (!path.endsWith('/') && await stat(folder).then((found) => found.isDirectory(), () => false)) {
+    return { folder: `${path}/` };
+  }
   if (path.endsWith('/')) path += 'index.html';
   const file = normalize(join(root, path));
   return file.startsWith(root) && types[extname(file)] ? file : null;
 }
 
+// The codings the browser takes, as nginx reads Accept-Encoding: a coding named with q=0 is
+// refused.
+function takes(accepted, coding) {
+  return accepted.split(',').some((part) => {
+    const [name, ...parameters] = part.split(';').map((piece) => piece.trim().toLowerCase());
+    const quality = parameters.find((parameter) => parameter.startsWith('q='));
+    return name === coding && (quality === undefined || Number(quality.slice(2)) > 0);
+  });
+}
+
+// If-None-Match as nginx reads it: *, or a list of tags (weak ones compared by their value).
+function unchanged(asked, etag) {
+  if (asked === undefined) return false;
+  return asked.trim() === '*' ||
+    asked.split(',').some((tag) => tag.trim().replace(/^W\//, '') === etag);
+}
+
+// An answer with no file: the security headers go on it too, as nginx's `always` puts them.
+function refuse(response, status, headers = {}) {
+  response.writeHead(status, { ...securityHeaders, ...headers }).end();
+}
+
 async function answer(root, request, response) {
   if (request.method !== 'GET' && request.method !== 'HEAD') {
-    response.writeHead(405, { Allow: 'GET, HEAD' }).end();
+    refuse(response, 405, { Allow: 'GET, HEAD' });
     return;
   }
   let file;
   try {
-    file = pathIn(root, request.url);
+    file = await pathIn(root, request.url);
   } catch {
-    response.writeHead(400).end();  // an address that is no URL, or escapes that decode to nothing
+    refuse(response, 400);  // an address that is no URL, or escapes that decode to nothing
+    return;
+  }
+  if (file?.folder) {
+    refuse(response, 301, { Location: file.folder });
     return;
   }
   let entry;
@@ -103,7 +136,7 @@ async function answer(root, request, response) {
     entry = null;
   }
   if (!entry) {
-    response.writeHead(404).end();
+    refuse(response, 404);
     return;
   }
   const headers = {
@@ -114,12 +147,12 @@ async function answer(root, request, response) {
     'Last-Modified': entry.lastModified,
     Vary: 'Accept-Encoding',
   };
-  if (request.headers['if-none-match'] === entry.etag) {
+  if (unchanged(request.headers['if-none-match'], entry.etag)) {
     response.writeHead(304, headers).end();
     return;
   }
   const accepted = request.headers['accept-encoding'] ?? '';
-  const encoding = entry.brotli && /\bbr\b/.test(accepted) ? 'br' : /\bgzip\b/.test(accepted) ? 'gzip' : null;
+  const encoding = entry.brotli && takes(accepted, 'br') ? 'br' : takes(accepted, 'gzip') ? 'gzip' : null;
   const body = encoding === 'br' ? entry.brotli : encoding === 'gzip' ? entry.gzipped : entry.body;
   if (encoding) headers['Content-Encoding'] = encoding;
   headers['Content-Length'] = body.length;
@@ -131,9 +164,18 @@ export async function serve(site, port = 8000) {
   const root = normalize(site + sep);
   const server = createServer((request, response) => {
     answer(root, request, response).catch(() => {
-      if (!response.headersSent) response.writeHead(500);
+      if (!response.headersSent) response.writeHead(500, securityHeaders);
       response.end();
     });
+  });
+  // A request the server cannot read (headers too large, a malformed request line) is
+  // answered here, before any handler: with the security headers too.
+  server.on('clientError', (error, socket) => {
+    if (!socket.writable) return socket.destroy();
+    const status = error.code === 'HPE_HEADER_OVERFLOW' ? '431 Request Header Fields Too Large'
+      : '400 Bad Request';
+    const headers = Object.entries(securityHeaders).map(([name, value]) => `${name}: ${value}\r\n`).join('');
+    socket.end(`HTTP/1.1 ${status}\r\n${headers}Content-Length: 0\r\nConnection: close\r\n\r\n`);
   });
   let chosen;
   try {
@@ -146,6 +188,10 @@ export async function serve(site, port = 8000) {
 }
 
 if (import.meta.url === pathToFileURL(process.argv[1]).href) {
+  if (process.argv.length < 3 || process.argv.length > 4) {
+    console.error('使い方 (usage): node serve.mjs SITE [PORT]   (make web builds the site and serves it)');
+    process.exit(2);
+  }
   const { address } = await serve(process.argv[2], Number(process.argv[3] ?? 8000));
   console.log(`marutebo: ${address} をブラウザーで開いてください (open it in a browser; Ctrl-C stops)`);
 }
