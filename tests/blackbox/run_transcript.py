@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Plays the built game as a player would and compares what it wrote.
 
-Usage: run_transcript.py MARUTEBO CASE_DIR [--through FRONT_END]
+Usage: run_transcript.py MARUTEBO CASE_DIR [--through FRONT_END | --regenerate]
 
 CASE_DIR holds:
   input.txt     what the player types, as UTF-8 text (sent to the game in CP932)
@@ -12,10 +12,18 @@ CASE_DIR holds:
 The game runs in a scratch folder under a clock frozen at 2026-01-01 00:00:00 UTC, its
 output decoded with Python's own CP932 codec, independent of the compiler's converter.
 
+Afterwards the folder must hold exactly the before/ and after/ files: a file the game wrote
+that the case does not expect fails it.
+
 With --through, the front end runs the game on a UTF-8 locale: the input goes in as UTF-8
 and the whole output must be exactly the expected text in UTF-8.
+
+With --regenerate, after a deliberate change to what the game writes: the case's
+expected.txt and after/ files are written anew from what the game now writes, and the
+difference is shown (review it, then commit it with the change).
 """
 import difflib
+import filecmp
 import os
 import pathlib
 import shutil
@@ -71,6 +79,7 @@ def run_case(case: pathlib.Path, play, through=False, exact_bytes=False) -> bool
         if not ok:
             print(f"exit status {status}, stderr: {errors!r}")
         ok &= matches(output, expected, "the output", encoding)
+        ok &= holds_what_is_expected(case, pathlib.Path(scratch))
         for wanted in sorted((case / "after").glob("*")) if (case / "after").is_dir() else []:
             left = pathlib.Path(scratch) / wanted.name
             if not left.exists():
@@ -84,10 +93,58 @@ def run_case(case: pathlib.Path, play, through=False, exact_bytes=False) -> bool
     return ok
 
 
+def names_in(folder: pathlib.Path) -> set:
+    return {path.name for path in folder.iterdir()} if folder.is_dir() else set()
+
+
+def holds_what_is_expected(case: pathlib.Path, scratch: pathlib.Path) -> bool:
+    """The folder holds the before/ files and the after/ files, nothing else: a file the game
+    writes is checked only if the case says what it must hold."""
+    left, expected = names_in(scratch), names_in(case / "before") | names_in(case / "after")
+    if left == expected:
+        return True
+    print(f"--- the folder holds {sorted(left)}; the case expects {sorted(expected)} "
+          f"(each file the game writes needs its after/ file)")
+    return False
+
+
+def regenerate(case: pathlib.Path, play) -> int:
+    """Writes the case's expected output and after/ files from what the game writes now, and
+    shows the difference from what the case held."""
+    typed = (case / "input.txt").read_text(encoding="utf-8").encode("cp932")
+    with tempfile.TemporaryDirectory() as scratch:
+        if (case / "before").is_dir():
+            shutil.copytree(case / "before", scratch, dirs_exist_ok=True)
+        status, output, errors = play(typed, scratch)
+        if status != 0:
+            print(f"exit status {status}, stderr: {errors!r}: nothing written")
+            return 1
+        written = {"expected.txt": decode(output, "the output")}
+        for left in sorted(pathlib.Path(scratch).iterdir()):
+            kept = case / "before" / left.name
+            if not (kept.is_file() and filecmp.cmp(kept, left, shallow=False)):
+                text = decode(left.read_bytes(), left.name).replace("\r\n", "\n")
+                written[f"after/{left.name}"] = text
+    if (case / "after").is_dir():
+        shutil.rmtree(case / "after")
+    old = (case / "expected.txt").read_text(encoding="utf-8") if (case / "expected.txt").exists() else ""
+    for name, text in written.items():
+        (case / name).parent.mkdir(exist_ok=True)
+        (case / name).write_text(text, encoding="utf-8", newline="\n")
+    sys.stdout.writelines(difflib.unified_diff(old.splitlines(keepends=True),
+                                               written["expected.txt"].splitlines(keepends=True),
+                                               "expected.txt before", "expected.txt now"))
+    print(f"wrote {', '.join(sorted(written))} in {case} (git diff shows every change)")
+    return 0
+
+
 def main() -> int:
     game = pathlib.Path(sys.argv[1]).resolve()
     case = pathlib.Path(sys.argv[2])
     through = sys.argv[4] if len(sys.argv) > 4 and sys.argv[3] == "--through" else None
+    if shutil.which("faketime") is None:
+        print("skipped: faketime is not installed (make build installs it)")
+        return 77
     command = [str(pathlib.Path(through).resolve())] if through else [str(game)]
     # faketime preloads itself ahead of a sanitized build's runtime; that order is fine.
     env = dict(os.environ, TZ="UTC", LC_ALL="C.UTF-8",
@@ -97,6 +154,8 @@ def main() -> int:
         run = subprocess.run(["faketime", "-f", FROZEN_CLOCK, *command], input=typed,
                              capture_output=True, cwd=folder, env=env, timeout=60)
         return run.returncode, run.stdout, run.stderr
+    if sys.argv[3:] == ["--regenerate"]:
+        return regenerate(case, play)
     return 0 if run_case(case, play, through=bool(through)) else 1
 
 
