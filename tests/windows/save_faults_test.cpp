@@ -37,12 +37,15 @@ constexpr UINT killed = 9;
 // as the console's handler would, or kills the process. Every call is noted.
 enum class fault { fail, control_c, kill };
 std::vector<call> calls;
+std::vector<DWORD> dispositions;        // of each call, as the hook is told it
+std::vector<DWORD> clean_dispositions;  // of the last clean save's calls
 std::size_t fault_at = SIZE_MAX;
 DWORD fault_error = 0;
 fault what = fault::fail;
 
-DWORD hook(call which) {
+DWORD hook(call which, DWORD disposition) {
     calls.push_back(which);
+    dispositions.push_back(disposition);
     if (calls.size() - 1 != fault_at) return 0;
     if (what == fault::control_c) take_console_control();
     if (what == fault::kill) TerminateProcess(GetCurrentProcess(), killed);
@@ -78,6 +81,7 @@ struct save_folder {
 
 bool save_with_fault(const std::string& target, std::size_t at, fault how, std::string& reason) {
     calls.clear();
+    dispositions.clear();
     fault_at = at;
     what = how;
     system_calls::hook = hook;
@@ -90,14 +94,18 @@ std::vector<call> calls_of_a_clean_save(bool with_old_save) {
     save_folder folder(with_old_save);
     std::string reason;
     EXPECT_TRUE(save_with_fault(folder.target(), SIZE_MAX, fault::fail, reason)) << reason;
+    clean_dispositions = dispositions;
     return calls;
 }
 
 // The game first looks at the file it replaces (opened and closed); the save proper begins
-// with the temporary file, the last file made.
+// with the temporary file, the file made new (CREATE_NEW), as the last clean save's calls say.
 std::size_t temporary_made_at(const std::vector<call>& clean) {
-    return static_cast<std::size_t>(
-        std::find(clean.rbegin(), clean.rend(), call::create_file).base() - clean.begin() - 1);
+    for (std::size_t at = 0; at < clean.size(); ++at) {
+        if (clean[at] == call::create_file && clean_dispositions[at] == CREATE_NEW) return at;
+    }
+    ADD_FAILURE() << "the save made no new file";
+    return clean.size();
 }
 
 // The system's own message for an error, as the game reports it.
@@ -206,6 +214,58 @@ TEST_P(a_save, killed_at_any_step_leaves_the_old_file_or_the_new_one) {
         // At most the hidden temporary file is left.
         for (const std::string& name : folder.left()) {
             EXPECT_EQ(name.rfind(".marutebo-save-", 0), 0u) << name;
+        }
+    }
+}
+
+// Every call of a load, failed in turn: the load is refused with that call's error as its
+// reason, and the file is as it was. Only the close, once the bytes are in hand, may fail
+// unheeded.
+bool load_whole(const std::string& name, std::string& bytes, std::string& reason) {
+    file_to_read file;
+    if (!open_file_to_read(name, file, reason)) return false;
+    char block[64];
+    std::ptrdiff_t got = 0;
+    while ((got = read_file_part(file, block, sizeof block, reason)) > 0) {
+        bytes.append(block, static_cast<std::size_t>(got));
+    }
+    close_file_to_read(file);
+    return got == 0;
+}
+
+bool load_with_fault(const std::string& name, std::size_t at, std::string& bytes,
+                     std::string& reason) {
+    calls.clear();
+    dispositions.clear();
+    fault_at = at;
+    what = fault::fail;
+    system_calls::hook = hook;
+    const bool loaded = load_whole(name, bytes, reason);
+    system_calls::hook = nullptr;
+    return loaded;
+}
+
+TEST(a_load, with_a_failing_call_is_refused_and_says_why) {
+    save_folder folder(true);
+    std::string bytes, reason;
+    ASSERT_TRUE(load_with_fault(folder.target(), SIZE_MAX, bytes, reason)) << reason;
+    ASSERT_EQ(bytes, old_save);
+    const std::vector<call> clean = calls;
+    for (std::size_t at = 0; at < clean.size(); ++at) {
+        for (DWORD error : {ERROR_ACCESS_DENIED, ERROR_READ_FAULT}) {
+            SCOPED_TRACE("call " + std::to_string(at) + " of " + std::to_string(clean.size()) +
+                         " fails: " + message_of(error));
+            fault_error = error;
+            bytes.clear();
+            reason.clear();
+            const bool loaded = load_with_fault(folder.target(), at, bytes, reason);
+            if (clean[at] == call::close_handle) {
+                EXPECT_TRUE(loaded) << reason;
+            } else {
+                EXPECT_FALSE(loaded);
+                EXPECT_EQ(reason, message_of(error));
+            }
+            EXPECT_EQ(folder.held(), old_save);
         }
     }
 }

@@ -53,6 +53,10 @@ LEFT_UNSTARTED = ("explorer.exe", "services.exe", "winedevice.exe", "plugplay.ex
 NOT_LOADED = "ロード中\nロードできませんでした!!\n".encode("cp932")
 
 
+# A line of wine's own diagnostics: the thread, the class and the channel (0024:err:module:).
+WINE_DIAGNOSTIC = re.compile(rb"^[0-9a-f]{4}:(err|fixme|warn|trace):")
+
+
 def wine_command():
     for candidate in ("/usr/lib/wine/wine64", shutil.which("wine64"), shutil.which("wine")):
         if candidate and os.path.exists(candidate):
@@ -80,9 +84,20 @@ class wine:
         self.env["WINEDLLOVERRIDES"] += ";" + ",".join(LEFT_UNSTARTED) + "="
 
     def play(self, typed, folder):
+        """Plays the game on typed bytes: status, standard output, standard error. Wine's own
+        errors (WINEDEBUG=err+all) are taken out of standard error; when the game ends without
+        writing anything, they are printed, so that the log says why (a run once failed so,
+        and could not be made to fail again)."""
         run = subprocess.run([*self.frozen, self.command, self.exe], input=typed,
-                             capture_output=True, cwd=folder, env=self.env, timeout=120)
-        return run.returncode, run.stdout, run.stderr
+                             capture_output=True, cwd=folder, timeout=120,
+                             env=dict(self.env, WINEDEBUG="err+all"))
+        wines, games = [], []
+        for line in run.stderr.splitlines(keepends=True):
+            (wines if WINE_DIAGNOSTIC.match(line) else games).append(line)
+        if run.stdout == b"" and run.returncode != 0:
+            print(f"the game under wine ended with {run.returncode} and wrote nothing; "
+                  f"wine said:\n{b''.join(wines).decode(errors='replace') or '(nothing)'}")
+        return run.returncode, run.stdout, b"".join(games)
 
     def on_console(self, folder, steps, output_file=None, held_fsync=False, program=None):
         """Plays on a console: standard input a terminal (wine makes it the console), standard

@@ -59,14 +59,17 @@ std::wstring folder_of(const std::wstring& path) {
     return drive ? path.substr(0, 2) : std::wstring();
 }
 
-// The attributes of a file on a disk; INVALID_FILE_ATTRIBUTES for anything else (a console,
-// a printer port, a pipe) or when they cannot be had.
-DWORD disk_file_attributes(HANDLE file) {
+// The attributes of a plain file on a disk, held open. False, with why in reason, for
+// anything else (a console, a printer port, a pipe, a folder) or when a call fails.
+bool plain_disk_file(HANDLE file, DWORD& attributes, std::string& reason) {
     BY_HANDLE_FILE_INFORMATION information{};
-    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &information)) {
-        return INVALID_FILE_ATTRIBUTES;
-    }
-    return information.dwFileAttributes;
+    SetLastError(NO_ERROR);
+    const DWORD type = system_calls::GetFileType(file);
+    if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR) return failed(reason);
+    if (type != FILE_TYPE_DISK) return refused(reason, not_a_plain_file);
+    if (!system_calls::GetFileInformationByHandle(file, &information)) return failed(reason);
+    attributes = information.dwFileAttributes;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 || refused(reason, not_a_plain_file);
 }
 
 // True for a name that Windows takes as a device wherever it stands (CON, NUL, COM1, LPT1 and
@@ -96,10 +99,6 @@ bool names_a_device(const std::wstring& path) {
     return numbered || superscript;
 }
 
-bool is_plain_disk_file(DWORD attributes) {
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
 // An existing target must be a plain disk file that may be written; a missing one is made.
 // Gives the attributes the saved file is to have: the replaced file's (hidden stays hidden),
 // or those of any new file.
@@ -112,9 +111,9 @@ bool may_replace(const std::wstring& target, DWORD& attributes, std::string& rea
     if (existing == INVALID_HANDLE_VALUE) {
         return GetLastError() == ERROR_FILE_NOT_FOUND || failed(reason);
     }
-    attributes = disk_file_attributes(existing);
+    const bool plain = plain_disk_file(existing, attributes, reason);
     system_calls::CloseHandle(existing);
-    if (!is_plain_disk_file(attributes)) return refused(reason, not_a_plain_file);
+    if (!plain) return false;
     return (attributes & FILE_ATTRIBUTE_READONLY) == 0 || refused(reason, "a read-only file");
 }
 
@@ -184,17 +183,15 @@ bool open_file_to_read(const std::string& name, file_to_read& file, std::string&
     if (!to_wide_path(name, wide)) return refused(reason, "the name is not CP932 text");
     if (names_a_device(wide)) return refused(reason, not_a_plain_file);
     // Read only, and never waiting: a folder, a device or a pipe is refused at once.
-    const HANDLE opened = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE opened =
+        system_calls::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
     if (opened == INVALID_HANDLE_VALUE) return failed(reason);
     LARGE_INTEGER size{};
-    if (!is_plain_disk_file(disk_file_attributes(opened))) {
-        refused(reason, not_a_plain_file);
-    } else if (!GetFileSizeEx(opened, &size)) {
-        failed(reason);
-    }
-    if (!reason.empty()) {
-        CloseHandle(opened);
+    DWORD attributes = 0;
+    if (!plain_disk_file(opened, attributes, reason) || !system_calls::GetFileSizeEx(opened, &size)) {
+        if (reason.empty()) failed(reason);
+        system_calls::CloseHandle(opened);
         return false;
     }
     file.handle = reinterpret_cast<std::intptr_t>(opened);
@@ -206,7 +203,7 @@ std::ptrdiff_t read_file_part(file_to_read& file, char* bytes, std::size_t size,
                               std::string& reason) {
     DWORD got = 0;
     const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(size, 1 << 20));
-    if (!ReadFile(reinterpret_cast<HANDLE>(file.handle), bytes, wanted, &got, nullptr)) {
+    if (!system_calls::ReadFile(reinterpret_cast<HANDLE>(file.handle), bytes, wanted, &got)) {
         failed(reason);
         return -1;
     }
@@ -214,7 +211,7 @@ std::ptrdiff_t read_file_part(file_to_read& file, char* bytes, std::size_t size,
 }
 
 void close_file_to_read(file_to_read& file) {
-    if (file.handle != -1) CloseHandle(reinterpret_cast<HANDLE>(file.handle));
+    if (file.handle != -1) system_calls::CloseHandle(reinterpret_cast<HANDLE>(file.handle));
     file.handle = -1;
 }
 

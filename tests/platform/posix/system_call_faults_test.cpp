@@ -254,3 +254,57 @@ TEST(a_name_replaced_by_another_save, is_looked_up_again_to_save_and_to_load) {
         EXPECT_EQ(read, saving ? "" : new_save);
     }
 }
+
+// Every call of a load, failed in turn, for a name in the current folder and a path: the load
+// is refused with that call's error as its reason, and the file stays as it was. A close may
+// fail unheeded: it lets go of a folder or a name held on the way, or of the file once its
+// bytes are in hand.
+bool load_whole(const std::string& name, std::string& bytes, std::string& reason) {
+    file_to_read file;
+    if (!open_file_to_read(name, file, reason)) return false;
+    char block[64];
+    std::ptrdiff_t got = 0;
+    while ((got = read_file_part(file, block, sizeof block, reason)) > 0) {
+        bytes.append(block, static_cast<std::size_t>(got));
+    }
+    close_file_to_read(file);
+    return got == 0;
+}
+
+int count_calls(call which, int) {
+    calls.push_back(which);
+    return calls.size() - 1 == fault_at ? fault_error : 0;
+}
+
+TEST(a_failing_call_of_a_load, refuses_the_load_with_its_reason) {
+    save_folder folder(true);
+    const fs::path before = fs::current_path();
+    fs::current_path(folder.path);
+    for (const std::string& name : {std::string("game.sav"), folder.target()}) {
+        start_counting(SIZE_MAX);
+        system_calls::hook = count_calls;
+        std::string bytes, reason;
+        EXPECT_TRUE(load_whole(name, bytes, reason)) << reason;
+        system_calls::hook = nullptr;
+        EXPECT_EQ(bytes, old_save);
+        const std::vector<call> clean = calls;
+        for (std::size_t at = 0; at < clean.size(); ++at) {
+            SCOPED_TRACE(name + ": call " + std::to_string(at) + " of " + std::to_string(clean.size()));
+            start_counting(at);
+            fault_error = EIO;
+            system_calls::hook = count_calls;
+            bytes.clear();
+            reason.clear();
+            const bool loaded = load_whole(name, bytes, reason);
+            system_calls::hook = nullptr;
+            if (clean[at] == call::close) {
+                EXPECT_TRUE(loaded) << reason;
+            } else {
+                EXPECT_FALSE(loaded);
+                EXPECT_EQ(reason, std::strerror(EIO));
+            }
+            EXPECT_EQ(read_whole(folder.target()), old_save);
+        }
+    }
+    fs::current_path(before);
+}
