@@ -23,7 +23,7 @@ import tempfile
 import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from checks import check, run_as_test  # noqa: E402
+from checks import check, missing, run_as_test  # noqa: E402
 
 BANNER = "マルテボVer1.3.1\n\n--------------------------------------\nゲームを始めますか?(y→1/n→2)\n"
 NOT_SAVED = "セーブ中\nセーブできませんでした!!\n"
@@ -220,6 +220,8 @@ def signal_cases(game, folder):
 
 def main():
     game = os.path.abspath(sys.argv[1])
+    if missing("/usr/bin/time"):
+        return
     exit_only = "--exit-only" in sys.argv
     with tempfile.TemporaryDirectory() as folder:
         _, _, plain_kib, _ = play(game, folder, b"1\nABC\n0\n")

@@ -19,7 +19,11 @@ Usage: save_faults.py MARUTEBO [--sanitized]
 7. A FIFO is refused for loading without being opened: strace lists the game's opens, and
    the FIFO's name is only ever held (O_PATH), never opened to read.
 8. On a FAT file system through FUSE (fusefat), which has no unnamed files and keeps no
-   modes, a save and a save over it are made, and load back.
+   modes, a save and a save over it are made, and load back. 24 games saving one file 50
+   times each there are never refused for another game's save (the held file cannot always
+   be opened again through /proc once it is replaced: the look-up is made again), and the
+   file is one save, whole. A stale temporary file of the player's, left by a save killed
+   before its rename, is removed by the next save; a fresh one is kept.
 
 Cases that cannot run here (no strace, no namespaces) say that they were skipped.
 """
@@ -31,6 +35,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
 from checks import check, run_as_test, skipped  # noqa: E402
@@ -101,7 +106,8 @@ def save_without_proc(game, folder):
         ["unshare", "-m", "sh", "-c", 'mount -t tmpfs none /proc && exec "$0"', game],
         input=b"1\nXYZ\n8 game.sav\n8 game.sav\n0\n", capture_output=True, cwd=folder,
         timeout=60, env=NO_LEAK_CHECK)
-    if without_proc.returncode != 0 and b"unshare" in without_proc.stderr:
+    if without_proc.returncode != 0 and (b"unshare" in without_proc.stderr
+                                         or b"mount: not found" in without_proc.stderr):
         skipped(f"no mount namespace here ({without_proc.stderr.decode().strip()})")
     else:
         check(without_proc.returncode == 0
@@ -117,7 +123,7 @@ def unusual_systems(game):
     with tempfile.TemporaryDirectory() as folder:
         save = os.path.join(folder, "game.sav")
         if shutil.which("strace") is None:
-            skipped("strace is not installed (signals while renaming)")
+            skipped("strace is not installed (make test installs it): signals while renaming")
         else:
             for number in (signal.SIGUSR1, signal.SIGALRM, signal.SIGTERM):
                 if os.path.exists(save):
@@ -152,11 +158,42 @@ def unusual_systems(game):
         fat_saves(game)
 
 
+def concurrent_fat_saves(game, mounted):
+    games, saves = 24, 50
+    script = b"1\nABC\n" + b"8 g.sav\n" * saves + b"0\n"
+    runs = [subprocess.Popen([game], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, cwd=mounted, env=NO_LEAK_CHECK)
+            for _ in range(games)]
+    results = [run.communicate(script, timeout=120) for run in runs]
+    saved = [out.decode("cp932").count("セーブ完了") for out, _ in results]
+    errors = sorted({err for _, err in results} - {b""})
+    check(saved == [saves] * games and not errors
+          and pathlib.Path(mounted, "g.sav").read_bytes() == GOOD_SAVE
+          and sorted(os.listdir(mounted)) == ["g.sav", "game.sav"],
+          f"{games} games saving one file {saves} times each on FUSE FAT: saved {saved}, "
+          f"refused with {errors[:3]}")
+
+
+def stale_temporaries(game, mounted):
+    stale, fresh = (pathlib.Path(mounted, name) for name in (".marutebo-save-stale1",
+                                                              ".marutebo-save-fresh1"))
+    for left in (stale, fresh):
+        left.write_bytes(GOOD_SAVE)
+    an_hour_and_more_ago = time.time() - 3700
+    os.utime(stale, (an_hour_and_more_ago, an_hour_and_more_ago))
+    status, output = play(game, mounted, "1\nABC\n8 g.sav\n0\n")
+    check(status == 0 and "セーブ完了" in output
+          and sorted(os.listdir(mounted)) == [".marutebo-save-fresh1", "g.sav", "game.sav"],
+          f"the next save removes a stale temporary file and keeps a fresh one: "
+          f"{sorted(os.listdir(mounted))}")
+
+
 def fat_saves(game):
     """Saves on a FAT image mounted through FUSE: no O_TMPFILE, and fchmod is ENOSYS."""
     tools = [tool for tool in ("fusefat", "mkfs.vfat", "fusermount") if shutil.which(tool) is None]
     if tools or os.geteuid() != 0 or not os.path.exists("/dev/fuse"):
-        skipped(f"no FUSE FAT mount here (needs root, /dev/fuse and {tools or 'fusefat'})")
+        skipped(f"no FUSE FAT mount here (needs root, /dev/fuse and {tools or 'fusefat'}; make "
+                "test installs fusefat and dosfstools)")
         return
     with tempfile.TemporaryDirectory() as folder:
         image, mounted = os.path.join(folder, "fat.img"), os.path.join(folder, "mounted")
@@ -175,6 +212,8 @@ def fat_saves(game):
                   and saved == GOOD_SAVE.replace(b"ABC", b"XYZ")
                   and os.listdir(mounted) == ["game.sav"],
                   f"a save and a save over it on FUSE FAT are made and load ({os.listdir(mounted)})")
+            concurrent_fat_saves(game, mounted)
+            stale_temporaries(game, mounted)
         finally:
             subprocess.run(["fusermount", "-u", mounted], check=True)
 

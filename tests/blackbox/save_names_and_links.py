@@ -90,7 +90,7 @@ def missing_categories(front_end, folder, locpath):
     taken as UTF-8, with one line that says so."""
     name = make_locale(locpath, "ja_JP", "EUC-JP")
     if name is None:
-        skipped("no ja_JP.EUC-JP locale can be made here")
+        skipped("no ja_JP.EUC-JP locale can be made here (make test installs locales)")
         return
     clean = {key: value for key, value in os.environ.items()
              if not key.startswith("LC_") and key != "LANG"}

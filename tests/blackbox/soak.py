@@ -34,6 +34,9 @@ def peak_kib(game, folder, months):
 
 def main():
     game = os.path.abspath(sys.argv[1])
+    if not os.access("/usr/bin/time", os.X_OK):
+        print("skipped: /usr/bin/time is not installed (make test installs it)")
+        return 77
     short, long = 1000, 100000
     with tempfile.TemporaryDirectory() as folder:
         with open(os.path.join(folder, "soak.sav"), "wb") as save:

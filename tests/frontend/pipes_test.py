@@ -15,7 +15,7 @@ import tempfile
 import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from checks import check, run_as_test, skipped  # noqa: E402
+from checks import check, missing, run_as_test, skipped  # noqa: E402
 from installed import changelog_version  # noqa: E402
 from locales import japanese_locales  # noqa: E402
 
@@ -55,8 +55,10 @@ def game_by_absolute_path_only(play):
     """Where /proc cannot tell the front end where it is, it finds the game by an absolute
     path or not at all: a program named marutebo in the current folder never runs, and a front
     end named marutebo there does not start itself over and over."""
-    if os.geteuid() != 0 or shutil.which("unshare") is None:
-        skipped("hiding /proc needs root and unshare (util-linux), for a mount namespace")
+    if os.geteuid() != 0:
+        skipped("hiding /proc needs root, for a mount namespace")
+        return
+    if missing("unshare", "mount"):
         return
     with tempfile.TemporaryDirectory() as folder:
         planted = os.path.join(folder, "marutebo")
@@ -134,7 +136,7 @@ def main():
     # reads any: the order is then the front end's own doing, every run (the front end of old
     # showed the reason first, and later after both lines now and then).
     if shutil.which("strace") is None:
-        skipped("the reason line's order needs strace, to hold the front end")
+        skipped("strace is not installed (make test installs it): the reason line's order needs it, to hold the front end")
     else:
         with tempfile.TemporaryDirectory() as folder:
             for typed, working, reason, failed in (

@@ -122,7 +122,7 @@ def reason_lines_in_order(play, folder):
     # written all three before the front end reads any (the front end of old then showed the
     # reason first, and later after both lines now and then).
     if shutil.which("strace") is None:
-        skipped("the reason line's order needs strace, to hold the front end")
+        skipped("strace is not installed (make test installs it): the reason line's order needs it, to hold the front end")
         return
     # A sanitized build's leak check cannot run under strace (it needs ptrace itself).
     traced = dict(UTF8, ASAN_OPTIONS=":".join(filter(None, [os.environ.get("ASAN_OPTIONS"),

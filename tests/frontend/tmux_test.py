@@ -17,7 +17,7 @@ import tempfile
 import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from checks import check, run_as_test  # noqa: E402
+from checks import check, missing, run_as_test  # noqa: E402
 
 SESSION = f"marutebo-test-{os.getpid()}"
 
@@ -133,6 +133,8 @@ def save_and_quit(run):
 
 def main():
     play = os.path.abspath(sys.argv[1])
+    if missing("tmux"):
+        return
     with tempfile.TemporaryDirectory() as folder:
         started = tmux("new-session", "-d", "-s", SESSION, "-x", "120", "-y", "50", "-c", folder,
                        "env LANG=C.UTF-8 LC_ALL=C.UTF-8 PS1='$ ' bash --norc --noprofile")

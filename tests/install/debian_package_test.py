@@ -24,8 +24,8 @@ import sys
 import tempfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from checks import check, run_as_test, skipped  # noqa: E402
-from installed import GOODBYE, check_installed  # noqa: E402
+from checks import check, missing, run_as_test, skipped  # noqa: E402
+from installed import GOODBYE, INSTALLED_CHECKED_WITH, check_installed  # noqa: E402
 from source_copy import clean_copy  # noqa: E402
 
 
@@ -88,6 +88,8 @@ def installed_by_apt(line, tree):
 
 def main():
     source = os.path.abspath(sys.argv[1])
+    if missing("dpkg-buildpackage", "dh", "faketime", "lintian", "dpkg-deb", *INSTALLED_CHECKED_WITH):
+        return
     with tempfile.TemporaryDirectory() as scratch:
         first_tree = os.path.join(scratch, "one")
         line, first = build(source, first_tree, "make deb")

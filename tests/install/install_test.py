@@ -16,12 +16,14 @@ import sys
 import tempfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from checks import run_as_test  # noqa: E402
-from installed import check_installed  # noqa: E402
+from checks import missing, run_as_test  # noqa: E402
+from installed import INSTALLED_CHECKED_WITH, check_installed  # noqa: E402
 
 
 def main():
     build = os.path.abspath(sys.argv[1])
+    if missing(*INSTALLED_CHECKED_WITH):
+        return
     with tempfile.TemporaryDirectory() as scratch:
         subprocess.run(["cmake", "--install", build, "--prefix", scratch], check=True,
                        capture_output=True)

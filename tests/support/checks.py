@@ -5,6 +5,8 @@ so a failed check is reported with what it checked and the rest still run, and a
 cannot run here is a skipped subtest (skipped). Each check also prints ok or FAILED with what it
 checked, so the log shows what ran. The exit status says whether every check held; a script
 none of whose checks could run exits with 77, ctest's skip code."""
+import os
+import shutil
 import sys
 import unittest
 
@@ -35,3 +37,14 @@ def run_as_test(main):
     if not result.wasSuccessful():
         return 1
     return SKIPPED if _checked == 0 and result.skipped else 0
+
+
+def missing(*tools, brought_by="make test"):
+    """True, with the part skipped naming what is missing and what installs it, when any of
+    the tools (programs on the PATH, or absolute paths) is not here."""
+    absent = [tool for tool in tools
+              if not (os.access(tool, os.X_OK) if os.path.isabs(tool) else shutil.which(tool))]
+    if absent:
+        skipped(f"{', '.join(absent)} {'is' if len(absent) == 1 else 'are'} not installed "
+                f"({brought_by} installs {'it' if len(absent) == 1 else 'them'})")
+    return bool(absent)

@@ -16,6 +16,8 @@ from checks import check
 
 GOODBYE = "マルテボVer1.3.1\n\n" + "-" * 38 + "\nゲームを始めますか?(y→1/n→2)\nでは終了します。\n"
 SOURCE = pathlib.Path(__file__).resolve().parents[2]
+# The programs check_installed runs.
+INSTALLED_CHECKED_WITH = ("groff", "man", "desktop-file-validate", "appstreamcli")
 
 
 def changelog_version():

@@ -34,6 +34,6 @@ def japanese_locales(locpath):
     for charmap, codec in JAPANESE_SETS:
         name = make_locale(locpath, "ja_JP", charmap)
         if name is None:
-            skipped(f"no ja_JP.{charmap} locale can be made here")
+            skipped(f"no ja_JP.{charmap} locale can be made here (make test installs locales)")
             continue
         yield charmap, codec, in_locale(locpath, name)

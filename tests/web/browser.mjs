@@ -7,8 +7,16 @@ import { tmpdir } from 'node:os';
 import { basename, join } from 'node:path';
 import { serve } from '../../web/serve.mjs';
 
+// Where the tests' packages are not installed, the tests that drive a browser say skipped.
 const require = createRequire(new URL('../../web/package.json', import.meta.url));
-const puppeteer = require('puppeteer-core');
+let puppeteer = null;
+try {
+  puppeteer = require('puppeteer-core');
+} catch {
+  puppeteer = null;
+}
+export const puppeteerMissing = puppeteer ? null
+  : 'puppeteer-core is not installed (make web-test-packages, which make test runs, installs it)';
 
 export const inFirefox = process.env.MARUTEBO_BROWSER === 'firefox';
 export const browserProgram = inFirefox ? process.env.FIREFOX ?? '/usr/bin/firefox-esr'

@@ -12,11 +12,15 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { start, openPage, logText, typeLines, frozenClock, closeAll, ready, playMonths, openSoakGame, pasteMonths, firstVisit, inFirefox, downloadsFolder, browserProgram } from './browser.mjs';
+import { start, openPage, logText, typeLines, frozenClock, closeAll, ready, playMonths, openSoakGame, pasteMonths, firstVisit, inFirefox, downloadsFolder, browserProgram, puppeteerMissing } from './browser.mjs';
 
 const [site, cases, linuxGame] = process.argv.slice(2).map((path) => resolve(path));
+if (puppeteerMissing) {
+  console.log(`skipped: ${puppeteerMissing}`);
+  process.exit(77);
+}
 if (!existsSync(browserProgram)) {
-  console.log(`skipped: ${browserProgram} is not installed (scripts/install-deps test installs it)`);
+  console.log(`skipped: ${browserProgram} is not installed (make test installs it)`);
   process.exit(77);
 }
 if (!existsSync(join(site, 'index.html'))) {
@@ -154,7 +158,10 @@ test('the end of a game offers a new one, from the keyboard', async () => {
 
 // axe-core's accessibility rules, run in the page as it stands (evaluated through the
 // DevTools protocol, which the page's Content-Security-Policy does not govern).
-const axeSource = readFileSync(new URL('../../web/node_modules/axe-core/axe.min.js', import.meta.url), 'utf8');
+const axeFile = new URL('../../web/node_modules/axe-core/axe.min.js', import.meta.url);
+const axeSource = existsSync(axeFile) ? readFileSync(axeFile, 'utf8') : null;
+const axeMissing = axeSource ? false
+  : 'axe-core is not installed (make web-test-packages, which make test runs, installs it)';
 
 async function axeViolations(page) {
   await page.evaluate(axeSource);
@@ -162,7 +169,7 @@ async function axeViolations(page) {
     `${violation.id} (${violation.impact}): ${violation.nodes.map((node) => node.target.join(' ')).join(', ')}`));
 }
 
-test('axe-core finds no violation at the start, mid-game, at the end and at 360 px', async () => {
+test('axe-core finds no violation at the start, mid-game, at the end and at 360 px', { skip: axeMissing }, async () => {
   const { page, problems } = await openPage(browser);
   assert.deepEqual(await axeViolations(page), [], 'at the start');
   await typeAndWait(page, ['1', 'ABC'], '何もしない→10');

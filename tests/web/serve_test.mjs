@@ -14,7 +14,7 @@ import { fileURLToPath } from 'node:url';
 import { brotliDecompressSync, gunzipSync } from 'node:zlib';
 import { serve, securityHeaders } from '../../web/serve.mjs';
 import { startNginx, nginxMissing } from './nginx.mjs';
-import { start, openPage, typeLines, closeAll, browserProgram, inFirefox } from './browser.mjs';
+import { start, openPage, typeLines, closeAll, browserProgram, inFirefox, puppeteerMissing } from './browser.mjs';
 
 const site = resolve(process.argv[2]);
 if (!existsSync(join(site, 'index.html'))) {
@@ -142,7 +142,7 @@ test('the site\'s own server started without a site prints its usage and ends wi
 });
 
 const browserMissing = existsSync(browserProgram) ? null : `${browserProgram} is not installed`;
-test('behind nginx the page plays and saves', { skip: nginxMissing ?? browserMissing ?? (inFirefox ? 'Chromium only' : false) }, async () => {
+test('behind nginx the page plays and saves', { skip: puppeteerMissing ?? nginxMissing ?? browserMissing ?? (inFirefox ? 'Chromium only' : false) }, async () => {
   const browser = await start(site, null, 0, await startNginx(site));
   const { page, problems } = await openPage(browser);
   await typeLines(page, ['1', 'NGINX', '8', 'nginx.sav', '9', 'nginx.sav']);

@@ -58,10 +58,11 @@ WINE_DIAGNOSTIC = re.compile(rb"^[0-9a-f]{4}:(err|fixme|warn|trace):")
 
 
 def wine_command():
-    for candidate in ("/usr/lib/wine/wine64", shutil.which("wine64"), shutil.which("wine")):
+    """wine's program, or None where it is not installed."""
+    for candidate in (shutil.which("wine64"), shutil.which("wine"), "/usr/lib/wine/wine64"):
         if candidate and os.path.exists(candidate):
             return candidate
-    sys.exit("wine is not installed (install-deps test brings wine64)")
+    return None
 
 
 class wine:
@@ -364,6 +365,9 @@ def main():
         return
     if part == "package":
         package(exe, sys.argv[4] if len(sys.argv) > 4 else None)
+        return
+    if wine_command() is None:
+        skipped("wine64 is not installed (make test installs it)")
         return
     # Each part in a wine prefix of its own, so that the parts run side by side.
     with tempfile.TemporaryDirectory() as scratch:
