@@ -11,7 +11,7 @@ JOBS       ?= 2
 
 FUZZ_SECONDS ?= 60
 # The newest entry's of debian/changelog, as the build takes it.
-VERSION := $(shell head -n 1 debian/changelog | cut -d '(' -f 2 | cut -d ')' -f 1)
+VERSION := $(shell scripts/version)
 
 .PHONY: play play-build deb test build build-asan windows windows-tests web web-site \
         web-packages web-test-packages fuzz clean

@@ -6,9 +6,12 @@
 
 static_assert(sizeof(int) == 4, "every field of the game is a 32-bit signed number");
 
-// A store name keeps at most this many bytes: "of any length" for every real purpose, while
-// memory stays small whatever arrives. A save file's lines are held to the same length.
-constexpr std::size_t longest_store_name = 65536;
+#include "text/text_rules.h"
+
+// A store name keeps at most this many bytes, the longest line the game is given: "of any
+// length" for every real purpose, while memory stays small whatever arrives. A save file's
+// lines are held to the same length.
+constexpr std::size_t longest_store_name = longest_line_bytes;
 
 // Money is counted in whole units of 10,000 yen (the "万円" of the dialogue).
 struct game_state {

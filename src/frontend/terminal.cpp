@@ -2,6 +2,8 @@
 // write a byte to a pipe that the poll loop watches; the loop does the rest.
 #include "frontend/terminal.h"
 
+#include "text/text_rules.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -140,7 +142,7 @@ int terminal_columns() {
     winsize size{};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
     if (ioctl(STDIN_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-    return 80;
+    return default_columns;
 }
 
 void catch_signals(pid_t game) {

@@ -25,7 +25,7 @@ bool enter_raw_mode(terminal_state& terminal);
 // harmless when raw mode is not on.
 void leave_raw_mode(terminal_state& terminal);
 
-// The terminal's width in columns (80 when it does not say).
+// The terminal's width in columns (default_columns when it does not say).
 int terminal_columns();
 
 // The signals that end a game (SIGINT, SIGQUIT, SIGTERM, SIGHUP) are passed on to the game,

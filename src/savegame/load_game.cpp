@@ -24,16 +24,16 @@ void load_game(console& io, random_source& random, int& funds, int& staff_total,
         return;
     }
     // Values are taken as they are, however odd: hand-edited saves rely on it.
-    store_name = lines[0];
-    funds = parse_save_number(lines[1]);
-    staff_total = parse_save_number(lines[2]);
-    staff_usable = parse_save_number(lines[3]);
-    goods = parse_save_number(lines[4]);
-    warehouse_capacity = parse_save_number(lines[5]);
-    debt = parse_save_number(lines[6]);
-    shop_count = parse_save_number(lines[7]);
-    month = parse_save_number(lines[8]);
-    shares_held = parse_save_number(lines[9]);
+    store_name = lines[store_name_line];
+    funds = parse_save_number(lines[funds_line]);
+    staff_total = parse_save_number(lines[staff_total_line]);
+    staff_usable = parse_save_number(lines[staff_usable_line]);
+    goods = parse_save_number(lines[goods_line]);
+    warehouse_capacity = parse_save_number(lines[warehouse_capacity_line]);
+    debt = parse_save_number(lines[debt_line]);
+    shop_count = parse_save_number(lines[shop_count_line]);
+    month = parse_save_number(lines[month_line]);
+    shares_held = parse_save_number(lines[shares_held_line]);
     write_line(io, "ロード完了!!"_cp932);
 
     roll_share_price(random, share_price, share_price_low, share_price_high);

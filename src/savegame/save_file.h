@@ -1,6 +1,5 @@
-// The save file: ten lines ending in CR LF, the store name then nine numbers:
-// funds, staff_total, staff_usable, goods, warehouse_capacity, debt, shop_count, month,
-// shares_held. No header, no checksum; players edit these files by hand.
+// The save file: ten lines ending in CR LF, the store name then nine numbers (save_line, in
+// file order). No header, no checksum; players edit these files by hand.
 #pragma once
 
 #include <array>
@@ -10,6 +9,22 @@
 #include "foundation/console.h"
 #include "foundation/game_state.h"
 #include "savegame/save_lines.h"
+
+// The lines of a save file, in file order: saving writes by it and loading reads by it. The
+// order is not that of the status report: total staff before usable, capacity before debt.
+enum save_line : std::size_t {
+    store_name_line,
+    funds_line,
+    staff_total_line,
+    staff_usable_line,
+    goods_line,
+    warehouse_capacity_line,
+    debt_line,
+    shop_count_line,
+    month_line,
+    shares_held_line,
+};
+static_assert(shares_held_line + 1 == save_file_lines);
 
 std::string format_save_file(const save_lines& lines);
 

@@ -13,18 +13,17 @@ void save_game(console& io, const int& funds, const int& staff_total, const int&
     std::string file_name, reason;
     const bool usable_name = read_file_name(io, file_name, reason);
     write_line(io, "セーブ中"_cp932);
-    // The order of the file is not that of the status report: total staff before usable,
-    // capacity before debt.
-    const save_lines lines = {store_name,
-                              std::to_string(funds),
-                              std::to_string(staff_total),
-                              std::to_string(staff_usable),
-                              std::to_string(goods),
-                              std::to_string(warehouse_capacity),
-                              std::to_string(debt),
-                              std::to_string(shop_count),
-                              std::to_string(month),
-                              std::to_string(shares_held)};
+    save_lines lines;
+    lines[store_name_line] = store_name;
+    lines[funds_line] = std::to_string(funds);
+    lines[staff_total_line] = std::to_string(staff_total);
+    lines[staff_usable_line] = std::to_string(staff_usable);
+    lines[goods_line] = std::to_string(goods);
+    lines[warehouse_capacity_line] = std::to_string(warehouse_capacity);
+    lines[debt_line] = std::to_string(debt);
+    lines[shop_count_line] = std::to_string(shop_count);
+    lines[month_line] = std::to_string(month);
+    lines[shares_held_line] = std::to_string(shares_held);
     if (usable_name && replace_file_whole(file_name, format_save_file(lines), reason)) {
         write_line(io, "セーブ完了"_cp932);
         return;

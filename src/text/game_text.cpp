@@ -7,6 +7,7 @@
 #include "text/character_sequences.h"
 #include "text/cp932.h"
 #include "text/nfc.h"
+#include "text/text_rules.h"
 #include "text/utf8.h"
 
 namespace {
@@ -33,7 +34,7 @@ cp932_step next_cp932(std::string_view bytes, bool at_end) {
     return pair != 0 ? cp932_step{pair, 2} : cp932_step{0, 1};
 }
 
-bool is_control(char32_t character) { return character < 0x20 || character == 0x7F; }
+bool is_control(char32_t character) { return is_control_code(character); }
 
 }  // namespace
 

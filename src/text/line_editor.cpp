@@ -26,12 +26,12 @@
 #include "text/cp932.h"
 #include "text/game_text.h"
 #include "text/nfc.h"
+#include "text/text_rules.h"
 
 namespace {
 
-// Longer than any line a player types, counted in the bytes the game gets (a store name may
-// be as long): a paste beyond it is cut, and the screen shows the cut.
-constexpr std::size_t longest_line = 65536;
+// A paste beyond the longest line is cut, and the screen shows the cut.
+constexpr std::size_t longest_line = longest_line_bytes;
 constexpr std::size_t most_history = 200;
 // The history's memory, bounded whatever is pasted: a long line costs what its glyphs hold.
 // The oldest lines go first; a line too long for the whole bound is not kept.
@@ -314,9 +314,7 @@ std::size_t take_character(line_editor& e, std::string_view bytes, std::string& 
     return length;
 }
 
-bool is_control(char byte) {
-    return static_cast<unsigned char>(byte) < 0x20 || byte == 0x7F;
-}
+bool is_control(char byte) { return is_control_code(static_cast<unsigned char>(byte)); }
 
 // A pasted control string (OSC, DCS, SOS, PM, APC: ESC ], P, X, ^, _) is dropped whole: none
 // of it is text the player meant. It ends at BEL or ST (ESC \); CAN and SUB cancel it; any
@@ -421,7 +419,7 @@ void drop_pending_key(line_editor& editor) {
 }
 
 void resize_line(line_editor& e, int columns) {
-    e.columns = columns > 0 ? columns : 80;
+    e.columns = columns > 0 ? columns : default_columns;
     e.start_column %= e.columns;
     // Terminals wrap a line that was already shown anew for the new width.
     if (e.shown) e.cursor_row = place_after(e, e.cursor).row;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "text/character_sequences.h"
+#include "text/text_rules.h"
 
 // How the host spells characters and how many columns each takes.
 struct character_set {
@@ -52,7 +53,7 @@ struct line_editor {
     bool input_ended = false;          // Ctrl-D on an empty line
     // Where the line is on the screen.
     bool shown = false;                // drawn, with the terminal's cursor on it
-    int columns = 80;                  // the terminal's width
+    int columns = default_columns;     // the terminal's width
     int start_column = 0;              // the column of its first character on its first row
     int cursor_row = 0;                // the row of the terminal's cursor, from the line's first
 };

@@ -53,7 +53,7 @@ std::string typed_field_text(std::string_view utf8, std::string& notices) {
     while (!utf8.empty()) {
         const utf8_character next = decode_utf8(utf8);
         const std::size_t length = next.length == 0 ? 1 : next.length;
-        const bool control = next.length == 0 || next.code < 0x20 || next.code == 0x7F;
+        const bool control = next.length == 0 || is_control_code(next.code);
         if (!control) typed += utf8.substr(0, length);
         utf8.remove_prefix(length);
     }
@@ -81,6 +81,6 @@ void start_new_game(text_session& session, int columns) {
     editor.set = set;
     editor.history = std::move(history);
     editor.history_at = editor.history.size();
-    editor.columns = columns > 0 ? columns : 80;
+    editor.columns = columns > 0 ? columns : default_columns;
     session.game_pending.clear();
 }

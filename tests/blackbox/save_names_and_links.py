@@ -79,8 +79,7 @@ def locale_cases(game, front_end, folder):
 
     status, out, err = run([game], folder, b"1\nABC\n8 \xa0.sav\n0\n", env={"LC_ALL": "C.UTF-8"})
     check(status == 0 and out.decode("cp932").endswith(NOT_SAVED + MENU) and os.listdir(folder) == []
-          and err == b"marutebo: ?.sav: the name has a character that UTF-8 lacks, "
-                     b"or is not CP932 text\n",
+          and err == b"marutebo: ?.sav: the name is not CP932 text\n",
           f"a name with A0 is refused and says why: {err!r}")
 
 

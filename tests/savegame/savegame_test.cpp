@@ -16,6 +16,7 @@
 
 #include "savegame/save_file.h"
 #include "savegame/savegame.h"
+#include "text/text_rules.h"
 #include "support/transcript.h"
 
 namespace {
@@ -307,7 +308,7 @@ TEST_F(savegame, a_refused_save_or_load_says_why_on_standard_error_alone) {
     write_file(path("empty.sav"), "");
     fs::create_symlink(path("loop.sav"), path("loop.sav"));
     const std::string looping = std::strerror(ELOOP);
-    const std::string no_form = "the name has a character that UTF-8 lacks, or is not CP932 text";
+    const std::string no_form = not_cp932_text;
     const std::string missing = std::strerror(ENOENT);
     const struct {
         std::string typed, shown;

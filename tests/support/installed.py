@@ -21,9 +21,10 @@ INSTALLED_CHECKED_WITH = ("groff", "man", "desktop-file-validate", "appstreamcli
 
 
 def changelog_version():
-    """The version of debian/changelog's newest entry, which the build gives the programs."""
-    first = (SOURCE / "debian/changelog").read_text().splitlines()[0]
-    return re.match(r"marutebo \(([^)]+)\)", first).group(1)
+    """The version of debian/changelog's newest entry, which the build gives the programs, as
+    scripts/version reads it for every reader."""
+    return subprocess.run([SOURCE / "scripts/version"], capture_output=True, text=True,
+                          check=True).stdout.strip()
 
 
 def run(command, **kw):

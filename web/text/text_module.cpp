@@ -18,6 +18,7 @@
 #include "text/cell_width.h"
 #include "text/game_text.h"
 #include "text/line_editor.h"
+#include "text/text_rules.h"
 #include "text/text_session.h"
 #include "text/utf8_characters.h"
 
@@ -105,7 +106,7 @@ EMSCRIPTEN_KEEPALIVE const char* hide_line() {
 // Draws the line from the column where the terminal's cursor stands, on a terminal so wide.
 EMSCRIPTEN_KEEPALIVE const char* show_line(int start_column, int columns) {
     packet.clear();
-    editor.columns = columns > 0 ? columns : 80;
+    editor.columns = columns > 0 ? columns : default_columns;
     add('S', show_line(editor, start_column));
     return finish();
 }

@@ -17,6 +17,7 @@
 #include "platform/posix/standard_streams.h"
 #include "text/character_sets.h"
 #include "text/game_text.h"
+#include "text/text_rules.h"
 
 
 bool system_file_name(const std::string& typed, std::string& name, std::string& reason) {
@@ -31,9 +32,12 @@ bool system_file_name(const std::string& typed, std::string& name, std::string& 
     const bool speaks_cp932 = is_cp932(locale.set);
     // Even where names are CP932 already, bytes that are no CP932 text name no file.
     std::string utf8;
-    if (!cp932_to_utf8(typed, utf8) ||
-        (!speaks_cp932 && !convert_whole(locale.set, "UTF-8", utf8, name))) {
-        reason = "the name has a character that " + locale.set + " lacks, or is not CP932 text";
+    if (!cp932_to_utf8(typed, utf8)) {
+        reason = not_cp932_text;
+        return false;
+    }
+    if (!speaks_cp932 && !convert_whole(locale.set, "UTF-8", utf8, name)) {
+        reason = "the name has a character that " + locale.set + " lacks";
         return false;
     }
     if (speaks_cp932) name = typed;

@@ -2,6 +2,7 @@
 // keeps: a save is one transaction that holds the whole new content or, failing, leaves the
 // old content as it was, and the game learns which only once the storage has answered.
 #include "platform/file_system.h"
+#include "text/text_rules.h"
 
 #include <emscripten.h>
 
@@ -58,7 +59,7 @@ std::size_t fetched_read = 0;
 // Why the page could not take the file: the page's reason, or the game's words for its codes.
 std::string page_failure(int code, const char* page_reason) {
     if (code == no_such_file) return std::strerror(ENOENT);
-    if (code == name_not_cp932_text) return "the name has a character that is not CP932 text";
+    if (code == name_not_cp932_text) return not_cp932_text;
     return page_reason;
 }
 

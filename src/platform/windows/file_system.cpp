@@ -12,6 +12,7 @@
 #include "platform/file_system.h"
 #include "platform/windows/console_control.h"
 #include "platform/windows/system_calls.h"
+#include "text/text_rules.h"
 
 #ifdef MARUTEBO_SYSTEM_CALL_HOOK
 system_calls::hook_type system_calls::hook = nullptr;
@@ -166,7 +167,7 @@ bool write_and_move(const std::wstring& target, std::string_view contents, DWORD
 bool replace_file_whole(const std::string& name, std::string_view contents, std::string& reason) {
     reason.clear();
     std::wstring target;
-    if (!to_wide_path(name, target)) return refused(reason, "the name is not CP932 text");
+    if (!to_wide_path(name, target)) return refused(reason, not_cp932_text);
     DWORD attributes = 0;
     if (!may_replace(target, attributes, reason)) return false;
     // Ctrl-C and the console's close wait while the temporary file exists; one that came
@@ -180,7 +181,7 @@ bool replace_file_whole(const std::string& name, std::string_view contents, std:
 bool open_file_to_read(const std::string& name, file_to_read& file, std::string& reason) {
     reason.clear();
     std::wstring wide;
-    if (!to_wide_path(name, wide)) return refused(reason, "the name is not CP932 text");
+    if (!to_wide_path(name, wide)) return refused(reason, not_cp932_text);
     if (names_a_device(wide)) return refused(reason, not_a_plain_file);
     // Read only, and never waiting: a folder, a device or a pipe is refused at once.
     const HANDLE opened =
@@ -220,7 +221,7 @@ void report_file_problem(const std::string& name, std::string_view reason) {
     // act on the console rather than show, so they show as '?'.
     std::string line = "marutebo: " + name + ": ";
     for (std::size_t at = 10; at < line.size(); ++at) {
-        if (static_cast<unsigned char>(line[at]) < 0x20 || line[at] == 0x7F) line[at] = '?';
+        if (is_control_code(static_cast<unsigned char>(line[at]))) line[at] = '?';
     }
     line.append(reason);
     line += '\n';  // standard error is in text mode: the C library adds the CR
