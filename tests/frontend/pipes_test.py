@@ -76,9 +76,9 @@ def game_by_absolute_path_only(play):
         for how, command, finds in cases:
             ran = run(["unshare", "-m", "sh", "-c", HIDE_PROC, "sh", folder, *command], b"2\n")
             found = ran.returncode == 0 and "では終了します。" in ran.stdout.decode()
-            missing = ran.returncode == 127 and ran.stderr.decode() == (
+            not_found = ran.returncode == 127 and ran.stderr.decode() == (
                 "marutebo: ゲーム本体が見つかりません (the game program is not installed)\n")
-            check(not os.path.exists(marker) and (found if finds else found or missing),
+            check(not os.path.exists(marker) and (found if finds else found or not_found),
                   f"/proc hidden, the front end run by {how}: the planted marutebo does not run "
                   f"({ran.returncode}, {ran.stderr.decode(errors='replace')[:100]!r})")
         os.unlink(planted)
