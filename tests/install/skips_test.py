@@ -37,25 +37,21 @@ def main():
     node = subprocess.run(["sh", "-c", "command -v node"], capture_output=True,
                           text=True).stdout.strip()
     # (the script, the tool taken away or an environment that points at none, whether the
-    # whole script is skipped, the words of its skipped line)
+    # whole script is skipped)
     rows = [
-        ([python, tests / "frontend/tmux_test.py", play], "tmux", {}, True,
-         "tmux is not installed (make test installs it)"),
-        ([python, tests / "install/install_test.py", build], "groff", {}, True,
-         "groff is not installed (make test installs it)"),
-        ([python, tests / "install/debian_package_test.py", source], "lintian", {}, True,
-         "lintian is not installed (make test installs it)"),
+        ([python, tests / "frontend/tmux_test.py", play], "tmux", {}, True),
+        ([python, tests / "install/install_test.py", build], "groff", {}, True),
+        ([python, tests / "install/debian_package_test.py", source], "lintian", {}, True),
         ([python, tests / "blackbox/run_transcript.py", game, tests / "blackbox/cases/first_months"],
-         "faketime", {}, True, "faketime is not installed (make build installs it)"),
-        ([python, tests / "blackbox/save_faults.py", game], "strace", {}, False,
-         "strace is not installed (make test installs it)"),
+         "faketime", {}, True),
+        ([python, tests / "blackbox/save_faults.py", game], "strace", {}, False),
     ]
     if node:
         rows.append(([node, tests / "web/page_test.mjs", os.path.join(source, "build-web/site"),
                       tests / "blackbox/cases", game], None,
                      {"CHROMIUM": "/nonexistent/chromium", "FIREFOX": "/nonexistent/firefox"},
-                     True, "/nonexistent/chromium is not installed (make test installs it)"))
-    for command, tool, environment, whole, words in rows:
+                     True))
+    for command, tool, environment, whole in rows:
         with tempfile.TemporaryDirectory() as folder:
             env = dict(os.environ, **environment)
             if tool:
@@ -63,7 +59,9 @@ def main():
             done = subprocess.run([str(part) for part in command], capture_output=True,
                                   text=True, env=env, timeout=300, cwd=folder)
         said = [line for line in done.stdout.splitlines() if line.startswith("skipped: ")]
-        named = any(words in line for line in said)
+        # Named, with what installs it (other tools may be missing here too, named beside it).
+        named = any((tool or environment.get("CHROMIUM")) in line and "installs" in line
+                    for line in said)
         check(named and (done.returncode == 77 if whole else done.returncode == 0),
               f"{pathlib.Path(command[1]).name} without {tool or environment}: status "
               f"{done.returncode}, {said[:2] or done.stdout[-200:] + done.stderr[-200:]}")
