@@ -22,6 +22,7 @@
 #include "platform/file_system.h"
 #include "platform/windows/console_control.h"
 #include "platform/windows/system_calls.h"
+#include "support/load_whole.h"
 
 namespace {
 
@@ -221,18 +222,6 @@ TEST_P(a_save, killed_at_any_step_leaves_the_old_file_or_the_new_one) {
 // Every call of a load, failed in turn: the load is refused with that call's error as its
 // reason, and the file is as it was. Only the close, once the bytes are in hand, may fail
 // unheeded.
-bool load_whole(const std::string& name, std::string& bytes, std::string& reason) {
-    file_to_read file;
-    if (!open_file_to_read(name, file, reason)) return false;
-    char block[64];
-    std::ptrdiff_t got = 0;
-    while ((got = read_file_part(file, block, sizeof block, reason)) > 0) {
-        bytes.append(block, static_cast<std::size_t>(got));
-    }
-    close_file_to_read(file);
-    return got == 0;
-}
-
 bool load_with_fault(const std::string& name, std::size_t at, std::string& bytes,
                      std::string& reason) {
     calls.clear();

@@ -22,6 +22,7 @@
 
 #include "platform/file_system.h"
 #include "platform/posix/system_calls.h"
+#include "support/load_whole.h"
 
 namespace {
 
@@ -259,18 +260,6 @@ TEST(a_name_replaced_by_another_save, is_looked_up_again_to_save_and_to_load) {
 // is refused with that call's error as its reason, and the file stays as it was. A close may
 // fail unheeded: it lets go of a folder or a name held on the way, or of the file once its
 // bytes are in hand.
-bool load_whole(const std::string& name, std::string& bytes, std::string& reason) {
-    file_to_read file;
-    if (!open_file_to_read(name, file, reason)) return false;
-    char block[64];
-    std::ptrdiff_t got = 0;
-    while ((got = read_file_part(file, block, sizeof block, reason)) > 0) {
-        bytes.append(block, static_cast<std::size_t>(got));
-    }
-    close_file_to_read(file);
-    return got == 0;
-}
-
 int count_calls(call which, int) {
     calls.push_back(which);
     return calls.size() - 1 == fault_at ? fault_error : 0;
