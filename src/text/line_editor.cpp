@@ -132,8 +132,31 @@ void erase_word_before(line_editor& e) {
 void recall(line_editor& e, std::size_t at) {
     if (e.history_at == e.history.size()) e.draft = e.line;
     e.history_at = at;
-    set_line(e, at == e.history.size() ? e.draft : e.history[at]);
+    set_line(e, at == e.history.size() ? e.draft : e.history[at].line);
     e.cursor = e.line.size();
+}
+
+// The answer to the question now asked before (or after) the one shown; the draft past the
+// newest.
+void recall_older(line_editor& e) {
+    for (std::size_t at = e.history_at; at > 0; --at) {
+        if (e.history[at - 1].question == e.question) return recall(e, at - 1);
+    }
+}
+
+void recall_newer(line_editor& e) {
+    for (std::size_t at = e.history_at + 1; at < e.history.size(); ++at) {
+        if (e.history[at].question == e.question) return recall(e, at);
+    }
+    if (e.history_at < e.history.size()) recall(e, e.history.size());
+}
+
+// The newest answer to the question now asked, if any.
+const history_line* last_answer(const line_editor& e) {
+    for (auto kept = e.history.rbegin(); kept != e.history.rend(); ++kept) {
+        if (kept->question == e.question) return &*kept;
+    }
+    return nullptr;
 }
 
 // ---- Drawing ----
@@ -174,15 +197,15 @@ std::string redraw(line_editor& e) {
 }
 
 // Enter: the line stays on the screen as it was sent, and the next is drawn below it.
-void keep_in_history(line_editor& e, const glyph_line& line) {
-    const std::size_t cost = history_bytes(line);
+void keep_in_history(line_editor& e, history_line kept) {
+    const std::size_t cost = history_bytes(kept);
     if (cost > most_history_bytes) return;
     while (!e.history.empty() &&
            (e.history.size() == most_history || e.history_bytes + cost > most_history_bytes)) {
         e.history_bytes -= history_bytes(e.history.front());
         e.history.erase(e.history.begin());
     }
-    e.history.push_back(line);
+    e.history.push_back(std::move(kept));
     e.history_bytes += cost;
 }
 
@@ -193,8 +216,9 @@ void enter_line(line_editor& e, std::string& screen, std::vector<std::string>& e
     const bool filled_to_the_edge = end.column == 0 && end.row > 0;
     if (!filled_to_the_edge) screen += "\r\n";
     entered.push_back(line_text(e.line));
-    if (!e.line.empty() && (e.history.empty() || line_text(e.history.back()) != entered.back())) {
-        keep_in_history(e, e.line);
+    const history_line* before = last_answer(e);
+    if (!e.line.empty() && (before == nullptr || line_text(before->line) != entered.back())) {
+        keep_in_history(e, {e.line, e.question});
     }
     set_line(e, {});
     e.draft.clear();
@@ -220,8 +244,8 @@ void do_sequence_key(line_editor& e, std::string_view parameters, char final) {
     if (final == 'C' && e.cursor < e.line.size()) ++e.cursor;
     if (final == 'H') e.cursor = 0;
     if (final == 'F') e.cursor = e.line.size();
-    if (final == 'A' && e.history_at > 0) recall(e, e.history_at - 1);
-    if (final == 'B' && e.history_at < e.history.size()) recall(e, e.history_at + 1);
+    if (final == 'A') recall_older(e);
+    if (final == 'B') recall_newer(e);
 }
 
 // A control byte outside a paste.
@@ -484,8 +508,8 @@ std::string line_text(const glyph_line& line) {
     return text;
 }
 
-std::size_t history_bytes(const glyph_line& line) {
-    std::size_t bytes = 0;
-    for (const glyph& g : line) bytes += sizeof g + g.bytes.size();
+std::size_t history_bytes(const history_line& kept) {
+    std::size_t bytes = kept.question.size();
+    for (const glyph& g : kept.line) bytes += sizeof g + g.bytes.size();
     return bytes;
 }

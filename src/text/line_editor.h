@@ -35,13 +35,22 @@ struct glyph {
 using glyph_line = std::vector<glyph>;
 
 
+// A line sent, with the question it answered (the game's last line before it, CP932): Up and
+// Down recall the answers to the question now asked, so that at the month's end the menu's
+// "10" is never one Enter away.
+struct history_line {
+    glyph_line line;
+    std::string question;
+};
+
 struct line_editor {
     character_set set{};               // the host's, given before the first key
     glyph_line line;                   // what Enter will send
     std::size_t line_bytes = 0;        // its length in the game's bytes, kept as it changes
     std::size_t cursor = 0;            // the glyph the cursor stands on (line.size(): at the end)
-    std::vector<glyph_line> history;   // the lines sent in this game, oldest first
+    std::vector<history_line> history; // the lines sent, oldest first
     std::size_t history_bytes = 0;     // the memory they hold (history_bytes of each)
+    std::string question;              // what the game asks now: the line's history is its
     std::size_t history_at = 0;        // the line of history shown (history.size(): the draft)
     glyph_line draft;                  // the line being typed before Up was pressed
     std::string pending;               // a key or character whose bytes are still arriving
@@ -86,8 +95,9 @@ std::string show_line(line_editor& editor, int start_column);
 // multiple of 8, a line feed goes back to 0).
 int column_after(const character_set& set, int column, std::string_view text, int columns);
 
-// The memory a line holds: its glyphs and the bytes each keeps outside itself.
-std::size_t history_bytes(const glyph_line& line);
+// The memory a line of history holds: its glyphs, the bytes each keeps outside itself, and
+// its question.
+std::size_t history_bytes(const history_line& kept);
 
 // The line's bytes in the terminal's set.
 std::string line_text(const glyph_line& line);

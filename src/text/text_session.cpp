@@ -26,10 +26,26 @@ std::string line_for_game(const character_set& set, std::string_view line) {
     return cp932;
 }
 
+// Enough of a line to tell the game's questions apart.
+constexpr std::size_t longest_question = 256;
+
+void note_question(text_session& session, std::string_view bytes) {
+    for (char byte : bytes) {
+        if (byte != '\n') {
+            if (session.game_line.size() < longest_question) session.game_line += byte;
+            continue;
+        }
+        if (!session.game_line.empty() && session.game_line.back() == '\r') session.game_line.pop_back();
+        if (!session.game_line.empty()) session.editor.question = session.game_line;
+        session.game_line.clear();
+    }
+}
+
 }  // namespace
 
 void show_game_bytes(text_session& session, std::string_view bytes, bool at_end,
                      std::string& utf8) {
+    note_question(session, bytes);
     std::string_view waiting = bytes;
     std::string joined;
     if (!session.game_pending.empty()) {
@@ -75,7 +91,7 @@ void enter_field_line(text_session& session, std::string_view utf8, std::string&
 
 void start_new_game(text_session& session, int columns) {
     line_editor& editor = session.editor;
-    std::vector<glyph_line> history = std::move(editor.history);
+    std::vector<history_line> history = std::move(editor.history);
     const character_set set = editor.set;
     editor = line_editor{};
     editor.set = set;
@@ -83,4 +99,5 @@ void start_new_game(text_session& session, int columns) {
     editor.history_at = editor.history.size();
     editor.columns = columns > 0 ? columns : default_columns;
     session.game_pending.clear();
+    session.game_line.clear();
 }

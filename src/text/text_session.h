@@ -13,6 +13,7 @@
 struct text_session {
     line_editor editor;        // the line being typed, in the host's character set
     std::string game_pending;  // a lead byte of the game's whose trail has not come
+    std::string game_line;     // the line the game is writing, to its end (its first bytes)
 };
 
 // How long the rest of an escape sequence may take before Escape counts as pressed alone
@@ -20,7 +21,8 @@ struct text_session {
 constexpr int escape_wait_ms = 50;
 
 // The game's bytes as UTF-8 for the screen, by show_cp932; with at_end, a lead byte left
-// waiting is shown too.
+// waiting is shown too. The last line the game ends is the question the next line answers
+// (the editor's question, which its history is kept by).
 void show_game_bytes(text_session& session, std::string_view bytes, bool at_end,
                      std::string& utf8);
 

@@ -122,7 +122,7 @@ TEST_F(line_editing, enter_sends_the_line_and_history_recalls_it) {
 // what fits in its bound, the newest lines first, and Up recalls them.
 std::size_t memory_held(const line_editor& editor) {
     std::size_t held = 0;
-    for (const glyph_line& line : editor.history) held += history_bytes(line);
+    for (const history_line& kept : editor.history) held += history_bytes(kept);
     return held;
 }
 

@@ -51,6 +51,35 @@ TEST(text_session, the_line_limit_counts_the_bytes_the_game_gets) {
     EXPECT_EQ(lines[0], std::string(65534, 'a') + "\x93\x58\n");
 }
 
+// Up recalls what was answered to the question now asked, the game's last line: at the
+// month's end the earlier month's-end answers, never the menu's 10, and at the menu the 10.
+TEST(text_session, history_recalls_the_answers_to_the_question_asked) {
+    text_session session = utf8_session();
+    const auto cp932 = [](const std::string& utf8) {
+        std::string bytes, notices;
+        typed_text_to_cp932(utf8, true, bytes, notices);
+        return bytes;
+    };
+    const std::string menu = cp932("(ロード→9 何もしない→10)\r\n");
+    const std::string month_end = cp932("何か1文字を入力し、エンターキーを押してください。\n");
+    std::string shown, screen, notices;
+    std::vector<std::string> lines;
+    const auto at = [&](const std::string& question, const std::string& keys) {
+        show_game_bytes(session, "status\n" + question, false, shown);
+        take_keys(session, keys, screen, lines, notices);
+        return line_text(session.editor.line);
+    };
+    EXPECT_EQ(at(menu, "10\r"), "");
+    EXPECT_EQ(at(month_end, "\x1b[A"), "");  // no month's end answered yet: not the 10
+    EXPECT_EQ(at(month_end, "x\r"), "");
+    EXPECT_EQ(at(menu, "\x1b[A"), "10");
+    EXPECT_EQ(at(menu, "\x15" "10\r"), "");
+    EXPECT_EQ(at(month_end, "\x1b[A"), "x");
+    EXPECT_EQ(at(month_end, "\x1b[A"), "x");  // nothing older at this question
+    EXPECT_EQ(at(month_end, "\x1b[B"), "");   // back to the line being typed
+    EXPECT_EQ(lines, (std::vector<std::string>{"10\n", "x\n", "10\n"}));
+}
+
 TEST(typed_field_text, keeps_what_the_editor_lets_in) {
     const struct {
         std::string typed, kept;

@@ -194,7 +194,7 @@ test('line editing: the game gets the line the screen shows', chromiumOnly("an i
     [['type:亀屋', 'Home', 'type:丸', 'End', 'type:本'], '丸亀屋本'],
     [['type:xyz', 'ctrl:u', 'type:丸亀'], '丸亀'],
     [['type:丸亀 屋', 'ctrl:w', 'Backspace', 'type:屋'], '丸亀屋'],
-    [['ArrowUp', 'type:亀'], '1亀'],
+    [['ArrowUp', 'type:亀'], '亀'],  // Up recalls answers to this question only: not the 1
     // An input method: the reading while composing, then the word it commits, whole.
     [['type:本', 'ime:まるがめ/丸亀', 'type:屋'], '本丸亀屋'],
   ];
