@@ -170,10 +170,14 @@ void send_to_game(relay& r, std::string_view typed, bool at_end) {
 // foreground, the modes put back and nothing read in the background or while stopped.
 void follow_the_job(relay& r) {
     if (stop_requested()) {
+        const bool was_raw = r.terminal.raw;
         leave_raw_mode(r.terminal);
-        r.editor.shown = false;  // the shell writes below it; it is drawn anew on return
-        stop_now();
-        r.output_column = 0;
+        if (stop_now()) {
+            r.editor.shown = false;  // the shell wrote below it; it is drawn anew on return
+            r.output_column = 0;
+        } else if (was_raw && !enter_raw_mode(r.terminal)) {
+            r.editing = false;  // not stopped: the line stays as drawn, the modes go back
+        }
     }
     if (!r.editing) return;
     const bool foreground = in_foreground();

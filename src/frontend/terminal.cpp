@@ -19,6 +19,7 @@ volatile sig_atomic_t game_pid = 0;
 volatile sig_atomic_t ending = 0;
 volatile sig_atomic_t stop_asked = 0;
 volatile sig_atomic_t resized = 0;
+volatile sig_atomic_t continued = 0;
 int wakeup[2] = {-1, -1};
 
 void wake_loop() {
@@ -52,7 +53,10 @@ void on_resize(int) {
     wake_loop();
 }
 
-void on_continue(int) { wake_loop(); }
+void on_continue(int) {
+    continued = 1;
+    wake_loop();
+}
 
 // No SA_RESTART: a write blocked on a full pipe or a stuck terminal returns, so the signal
 // is acted on at once.
@@ -176,9 +180,13 @@ void take_default_action(int signal_number) {
     raise(signal_number);
 }
 
-void stop_now() {
+bool stop_now() {
     // Stopped by the default action of SIGTSTP, as the shell expects of a job; the handler
-    // comes back once the process is continued.
+    // comes back once the process is continued. Where no shell can stop it (a terminal
+    // opened for the program alone, whose process group is orphaned) the kernel lets the
+    // signal go, and SIGCONT never comes.
+    take(continued);
     take_default_action(SIGTSTP);
     handle(SIGTSTP, on_stop);
+    return take(continued);
 }

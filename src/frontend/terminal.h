@@ -40,8 +40,9 @@ int ending_signal();          // 0 while none came
 bool stop_requested();        // Ctrl-Z
 bool window_resized();
 
-// Stops the front end as Ctrl-Z would have, and returns once it is continued.
-void stop_now();
+// Stops the front end as Ctrl-Z would have, and returns once it is continued: true, or false
+// where nothing could stop it (no shell with job control), so that nothing happened.
+bool stop_now();
 
 // The signal's default action, now: it ends (or stops) the process.
 void take_default_action(int signal_number);

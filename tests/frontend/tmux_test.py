@@ -36,11 +36,11 @@ def last_line():
     return next((row.rstrip() for row in reversed(rows) if row.strip()), "")
 
 
-def settle():
+def settle(target=SESSION):
     """Waits until the screen stops changing: the front end has drawn what it was sent."""
     before, still = None, 0
     for _ in range(100):
-        now = tmux("capture-pane", "-p", "-J", "-t", SESSION).stdout
+        now = tmux("capture-pane", "-p", "-J", "-t", target).stdout
         still = still + 1 if now == before else 0
         if still == 3:
             return
@@ -271,7 +271,35 @@ def stop_and_go_on(folder, play):
           f"Ctrl-Z, bg, fg: stty as before while stopped and after; editing goes on ({seen!r})")
 
 
+def stop_without_job_control(play):
+    """Ctrl-Z where no shell can stop the game (the front end is the window's own program, as
+    a desktop entry starts it): nothing happens, and the line stays drawn once."""
+    window = f"{SESSION}-alone"
+    subprocess.run(["tmux", "new-session", "-d", "-s", window, "-x", "120", "-y", "30",
+                    f"env LANG=C.UTF-8 LC_ALL=C.UTF-8 {shlex.quote(play)}"], check=True)
+    shown = lambda: tmux("capture-pane", "-p", "-t", window).stdout
+    send = lambda *words: tmux("send-keys", "-t", window, *words)
+    try:
+        ok = wait_until(lambda: "ゲームを始めますか" in shown(), "the first question")
+        send("1", "Enter")
+        ok = ok and wait_until(lambda: "はじめる店の名前" in shown(), "the name question")
+        send("-l", "丸亀")
+        ok = ok and wait_until(lambda: "丸亀" in shown(), "the typed name")
+        send("C-z")
+        settle(window)
+        drawn = shown().count("丸亀")
+        send("-l", "屋")
+        send("Enter")
+        ok = ok and wait_until(lambda: "丸亀屋店舗この名前ではじめます。" in shown(), "the name")
+        check(ok and drawn == 1,
+              f"Ctrl-Z with no shell to stop the game: the line drawn once ({drawn}), and "
+              f"typing goes on")
+    finally:
+        tmux("kill-session", "-t", window)
+
+
 def stories(folder, play):
+    stop_without_job_control(play)
     editing_table(folder, play)
     purchase_and_history(folder, play)
     paste_and_resize(folder, play)
