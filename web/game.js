@@ -36,9 +36,10 @@ function nextTask() {
 export class Game {
   // text: the text add-on; transcript: the log; files: the saves' storage side (read, write);
   // notice: shows a line to the player; onAsking: called when the game first waits for an
-  // answer; onEnd: called once when the game has ended.
-  constructor({ text, transcript, files, notice, onAsking, onEnd }) {
-    Object.assign(this, { text, transcript, files, notice, onAsking, onEnd });
+  // answer; onWaiting: each time it waits for a line; onEnd: called once when the game has
+  // ended.
+  constructor({ text, transcript, files, notice, onAsking, onWaiting, onEnd }) {
+    Object.assign(this, { text, transcript, files, notice, onAsking, onWaiting, onEnd });
     this.lines = [];          // lines entered, as CP932 with LF, not yet read by the game
     this.inputEnded = false;
     this.wakeReader = null;
@@ -144,6 +145,7 @@ export class Game {
       waitForLine: async () => {
         this.onAsking?.();
         this.onAsking = null;
+        this.onWaiting?.();
         // Lines queued by a long paste are taken one after another without waiting: the page
         // is let draw (and take keys) between them every few milliseconds.
         if (performance.now() - this.lastPause > 10) {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "text/game_text.h"
+#include "text/question_hints.h"
 #include "text/utf8.h"
 #include "text/utf8_characters.h"
 
@@ -59,7 +60,13 @@ void take_keys(text_session& session, std::string_view keys, std::string& screen
                std::vector<std::string>& lines, std::string& notices) {
     std::vector<std::string> entered;
     take_keys(session.editor, keys, screen, entered, notices);
-    for (const std::string& line : entered) lines.push_back(line_for_game(session.editor.set, line));
+    for (const std::string& line : entered) {
+        if (line.empty() && !session.hinted && wants_one_character(session.editor.question)) {
+            notices += one_character_hint();
+            session.hinted = true;
+        }
+        lines.push_back(line_for_game(session.editor.set, line));
+    }
 }
 
 std::string typed_field_text(std::string_view utf8, std::string& notices) {
@@ -100,4 +107,5 @@ void start_new_game(text_session& session, int columns) {
     editor.columns = columns > 0 ? columns : default_columns;
     session.game_pending.clear();
     session.game_line.clear();
+    session.hinted = false;
 }

@@ -14,6 +14,7 @@ struct text_session {
     line_editor editor;        // the line being typed, in the host's character set
     std::string game_pending;  // a lead byte of the game's whose trail has not come
     std::string game_line;     // the line the game is writing, to its end (its first bytes)
+    bool hinted = false;       // Enter alone at a pause for a key was told what it wants
 };
 
 // How long the rest of an escape sequence may take before Escape counts as pressed alone
@@ -27,7 +28,8 @@ void show_game_bytes(text_session& session, std::string_view bytes, bool at_end,
                      std::string& utf8);
 
 // Keys from the host: screen gets what redraws the line, lines a line for the game for each
-// Enter (CP932, ending in LF), notices a line (UTF-8) for each character CP932 lacks.
+// Enter (CP932, ending in LF), notices a line (UTF-8) for each character CP932 lacks, and,
+// once a game, what a pause for a key wants when Enter alone was pressed there.
 void take_keys(text_session& session, std::string_view keys, std::string& screen,
                std::vector<std::string>& lines, std::string& notices);
 

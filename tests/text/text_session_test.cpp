@@ -2,10 +2,12 @@
 // the editor would let in, and an uploaded name is one word as the game reads it.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "text/game_text.h"
+#include "text/question_hints.h"
 #include "text/text_session.h"
 #include "text/utf8_characters.h"
 
@@ -78,6 +80,42 @@ TEST(text_session, history_recalls_the_answers_to_the_question_asked) {
     EXPECT_EQ(at(month_end, "\x1b[A"), "x");  // nothing older at this question
     EXPECT_EQ(at(month_end, "\x1b[B"), "");   // back to the line being typed
     EXPECT_EQ(lines, (std::vector<std::string>{"10\n", "x\n", "10\n"}));
+}
+
+// Enter alone at a pause for a key only goes on waiting: the first time in a game, the player
+// is told what it wants. The pauses are the game's own lines, as its transcripts show them.
+std::vector<std::string> pauses_in_the_transcripts() {
+    std::vector<std::string> pauses;
+    for (const char* name : {"first_months", "game_over"}) {
+        std::ifstream transcript(std::string(TRANSCRIPT_CASES) + "/" + name + "/expected.txt");
+        for (std::string line; std::getline(transcript, line);) {
+            if (line.find("1文字を入力し") != std::string::npos) pauses.push_back(line);
+        }
+    }
+    return pauses;
+}
+
+TEST(text_session, enter_alone_at_a_pause_for_a_key_is_told_once_what_it_wants) {
+    const std::vector<std::string> pauses = pauses_in_the_transcripts();
+    ASSERT_GE(pauses.size(), 2u);
+    for (const std::string& pause : pauses) {
+        SCOPED_TRACE(pause);
+        text_session session = utf8_session();
+        std::string cp932, shown, screen, notices;
+        typed_text_to_cp932(pause + "\n", true, cp932, notices);
+        std::vector<std::string> lines;
+        show_game_bytes(session, "menu?\n", false, shown);
+        take_keys(session, "\r", screen, lines, notices);
+        EXPECT_EQ(notices, "");  // at another question Enter alone is an answer like any
+        show_game_bytes(session, cp932, false, shown);
+        take_keys(session, "\r\r", screen, lines, notices);
+        EXPECT_EQ(notices, one_character_hint());
+        EXPECT_EQ(lines, (std::vector<std::string>{"\n", "\n", "\n"}));
+        start_new_game(session, 80);
+        show_game_bytes(session, cp932, false, shown);
+        take_keys(session, "\r", screen, lines, notices);
+        EXPECT_EQ(notices, one_character_hint() + one_character_hint());  // a new game, once again
+    }
 }
 
 TEST(typed_field_text, keeps_what_the_editor_lets_in) {

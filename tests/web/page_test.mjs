@@ -878,6 +878,30 @@ test('an uploaded name keeps its full-width space, a blank becomes _, a file tha
   rmSync(folder, { recursive: true, force: true });
 });
 
+// At the month's end, which takes any one character and Enter, Enter alone says once what the
+// pause wants, and the continue button types x and Enter: the next month begins. The button
+// is there only at such a pause.
+test('at the month\'s end the continue button goes on, and Enter alone is told what to type', async () => {
+  const { page, problems } = await openPage(browser);
+  const shown = () => page.$eval('#continue', (box) => !box.hidden).catch(() => false);
+  await typeAndWait(page, ['1', 'ABC'], '(ロード→9 何もしない→10)');
+  assert.equal(await shown(), false);
+  await typeAndWait(page, ['10'], '何か1文字を入力し、エンターキーを押してください。');
+  await page.waitForFunction(() => document.getElementById('continue')?.hidden === false, { timeout: 20000 });
+  await typeLines(page, ['', '']);
+  await page.waitForFunction(() => document.getElementById('notices').textContent.includes('type one character'), { timeout: 20000 });
+  assert.equal((await page.$eval('#notices', (notices) => notices.textContent)).split('type one character').length, 2);
+  await page.click('#continue button');
+  await page.waitForFunction(() => [...document.querySelector('[role="log"]').children]
+    .some((line) => line.textContent === '2月'), { timeout: 20000 });
+  await page.waitForFunction(() => document.getElementById('continue').hidden, { timeout: 20000 });
+  // The answers as the game took them: the two empty lines, then the x the button typed.
+  assert.deepEqual(await page.$$eval('[role="log"] .answer', (answers) => answers.slice(-3).map((answer) => answer.textContent)),
+                   ['> 回答: ', '> 回答: ', '> 回答: x']);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 // The browser's storage refuses the page's first open (as it may for a moment at start): the
 // next use opens it again, and saves are made.
 test('a storage open that fails once is tried again, and the game saves', async () => {

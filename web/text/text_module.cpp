@@ -17,6 +17,7 @@
 #include "savegame/save_lines.h"
 #include "text/cell_width.h"
 #include "text/game_text.h"
+#include "text/question_hints.h"
 #include "text/line_editor.h"
 #include "text/text_rules.h"
 #include "text/text_session.h"
@@ -91,6 +92,12 @@ EMSCRIPTEN_KEEPALIVE void drop_pending_key() { drop_pending_key(editor); }
 // A line from a native text field, as if typed and then Enter: the same records as take_keys.
 EMSCRIPTEN_KEEPALIVE const char* enter_field_line(const char* text, int size) {
     return typed(enter_field_line, bytes_at(text, size));
+}
+
+// Whether the game's question now is a pause for one character, which the page offers a way on
+// from.
+EMSCRIPTEN_KEEPALIVE int question_wants_one_character() {
+    return wants_one_character(session.editor.question) ? 1 : 0;
 }
 
 // How long to wait for the rest of an escape sequence before dropping it.

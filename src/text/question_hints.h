@@ -1,0 +1,14 @@
+// What a question of the game wants, where a player who reads no Japanese may not see it: the
+// pause that waits for one character (after each month's settlement, and after the game is
+// over) takes any character and Enter, and Enter alone only goes on waiting.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Whether the game's question (its last line, CP932) waits for one character.
+bool wants_one_character(std::string_view question_cp932);
+
+// The line (UTF-8) that tells what that question wants, for a player who pressed Enter alone
+// there.
+std::string one_character_hint();
