@@ -17,6 +17,7 @@ struct converters {
     std::string typed_pending;  // the first bytes of a typed character not yet complete
     std::string utf8_pending;   // typed UTF-8 that waits: a character not yet whole, or one
                                 // that a combining mark may still join
+    sequence_state typed_sequence;  // what the typed text left open (an emoji's modifiers)
 };
 
 // Opens the converters for a terminal set as usable_character_set names it ("UTF-8",

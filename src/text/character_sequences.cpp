@@ -44,10 +44,14 @@ character_fate next_character_fate(sequence_state& state, char32_t character, bo
         state.joining = missing_join::after_character;
         return character_fate::makes_keycap_missing;
     }
-    // A hint of how to draw the character before, or a joiner beside a character CP932 has.
+    // A hint of how to draw the character before (a keycap's digit keeps one), or a joiner
+    // beside a character CP932 has.
     if (is_variation_selector(character) || character == zero_width_joiner) {
+        if (character == zero_width_joiner || state.hinted) state.last_kept = 0;
+        state.hinted = true;
         return character_fate::dropped;
     }
+    state.hinted = false;
     if (cp932_has) {
         state.last_kept = character;
         return character_fate::kept;
@@ -58,6 +62,12 @@ character_fate next_character_fate(sequence_state& state, char32_t character, bo
     return character_fate::missing;
 }
 
-bool may_join_a_sequence(char32_t character, bool cp932_has) {
-    return !cp932_has || is_keycap_base(character);
+std::size_t characters_to_hold(const std::u32string& characters) {
+    const std::size_t count = characters.size();
+    if (count >= 1 && is_keycap_base(characters[count - 1])) return 1;
+    if (count >= 2 && is_variation_selector(characters[count - 1]) &&
+        is_keycap_base(characters[count - 2])) {
+        return 2;
+    }
+    return 0;
 }

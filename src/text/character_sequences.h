@@ -7,12 +7,16 @@
 // converter of piped text keep one rule.
 #pragma once
 
+#include <cstddef>
+#include <string>
+
 // Where the taking stands: inside an emoji that is missing, or after a character CP932 has.
 enum class missing_join { none, after_character, after_joiner, after_flag_letter };
 
 struct sequence_state {
     missing_join joining = missing_join::none;
-    char32_t last_kept = 0;  // the last character kept as it is (a keycap's digit, say)
+    char32_t last_kept = 0;  // the character just kept (a keycap's digit, say), or 0
+    bool hinted = false;     // a presentation hint came after it (a keycap may have one)
 };
 
 // What becomes of the next character.
@@ -25,5 +29,7 @@ enum class character_fate {
 
 character_fate next_character_fate(sequence_state& state, char32_t character, bool cp932_has);
 
-// Whether a character may begin or go on with a sequence (a run of these is taken together).
-bool may_join_a_sequence(char32_t character, bool cp932_has);
+// How many of the last characters must wait for the next ones before their fate is known: a
+// keycap's digit (and its one presentation hint), which a keycap mark may still follow. Every
+// other sequence goes on in the state kept between pieces.
+std::size_t characters_to_hold(const std::u32string& characters);

@@ -133,27 +133,10 @@ std::size_t final_characters(const std::u32string& characters) {
     return characters.size();
 }
 
-// Where the characters' last run that may still be one sequence with what comes next begins
-// (a keycap's digit, an emoji and what joins it): the run waits for the rest. Real sequences
-// are short, so a longer run waits only for its last characters.
-constexpr std::size_t longest_sequence_held = 32;
-
-std::size_t unfinished_sequence_start(const std::u32string& characters) {
-    std::size_t start = characters.size();
-    while (start > 0 && characters.size() - start < longest_sequence_held &&
-           characters[start - 1] != undecodable &&
-           may_join_a_sequence(characters[start - 1],
-                               cp932_code_of(characters[start - 1]) != no_cp932_code)) {
-        --start;
-    }
-    return start;
-}
-
 // The characters in CP932, taken by the rule of characters that go together; '?' for what
 // it lacks, with a notice naming each character.
 void append_characters(const std::u32string& characters, std::string& cp932,
-                       std::string& notices) {
-    sequence_state state;
+                       std::string& notices, sequence_state& state) {
     for (char32_t character : characters) {
         if (character == undecodable) {
             cp932 += '?';
@@ -165,7 +148,7 @@ void append_characters(const std::u32string& characters, std::string& cp932,
             case character_fate::kept: append_cp932(cp932, character); break;
             case character_fate::dropped: break;
             case character_fate::makes_keycap_missing:
-                cp932.back() = '?';  // the keycap's digit, #, or *: one byte
+                cp932.back() = '?';  // the keycap's digit, #, or * (held till now): one byte
                 notices += missing_character_notice(character,
                                                     missing_character::sent_as_question_mark);
                 break;
@@ -180,18 +163,18 @@ void append_characters(const std::u32string& characters, std::string& cp932,
 
 // One piece of typed text for the game; gives the bytes used (see typed_text_to_cp932).
 std::size_t piece_to_cp932(std::string_view utf8, bool at_end, std::string& cp932,
-                           std::string& notices) {
+                           std::string& notices, sequence_state& sequence) {
     decoded_piece piece = decode_piece(utf8, at_end);
     const std::size_t ready =
         at_end ? piece.characters.size()
                : std::min(final_characters(piece.characters),
-                          unfinished_sequence_start(piece.characters));
+                          piece.characters.size() - characters_to_hold(piece.characters));
     if (ready < piece.characters.size()) {
         piece.characters.resize(ready);
         piece.end = piece.starts[ready];
     }
     if (piece.has_marks) compose_marks(piece.characters);
-    append_characters(piece.characters, cp932, notices);
+    append_characters(piece.characters, cp932, notices, sequence);
     return piece.end;
 }
 
@@ -199,14 +182,22 @@ std::size_t piece_to_cp932(std::string_view utf8, bool at_end, std::string& cp93
 
 std::size_t typed_text_to_cp932(std::string_view utf8, bool at_end, std::string& cp932,
                                 std::string& notices) {
+    sequence_state sequence;
+    return typed_text_to_cp932(utf8, at_end, cp932, notices, sequence);
+}
+
+std::size_t typed_text_to_cp932(std::string_view utf8, bool at_end, std::string& cp932,
+                                std::string& notices, sequence_state& sequence) {
     // Line by line: no mark joins a line end, so each line is whole once its end has come,
     // whatever follows, and a long input needs no more memory than its longest line.
     std::size_t used = 0;
     for (std::size_t line_end; (line_end = utf8.find('\n', used)) != std::string_view::npos;) {
-        piece_to_cp932(utf8.substr(used, line_end + 1 - used), true, cp932, notices);
+        piece_to_cp932(utf8.substr(used, line_end + 1 - used), true, cp932, notices, sequence);
         used = line_end + 1;
     }
-    return used + piece_to_cp932(utf8.substr(used), at_end, cp932, notices);
+    used += piece_to_cp932(utf8.substr(used), at_end, cp932, notices, sequence);
+    if (at_end) sequence = {};
+    return used;
 }
 
 bool name_as_one_word(std::string_view utf8, std::string& cp932) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/character_sequences.h"
+
 // The game's bytes as UTF-8 for the screen. A byte that begins no character shows as U+FFFD
 // (after a lead byte whose trail is no character, the next byte is looked at on its own);
 // control bytes other than LF and TAB show in caret notation (^[, ^M, ^?), so no store name
@@ -25,6 +27,11 @@ std::string cp932_name_for_message(std::string_view bytes);
 // the last character waits while more may still join it, unless at_end.
 std::size_t typed_text_to_cp932(std::string_view utf8, bool at_end, std::string& cp932,
                                  std::string& notices);
+
+// The same for text that comes in pieces: sequence carries what a piece left open (an emoji
+// whose modifiers may come in the next), so that how the text is split changes nothing.
+std::size_t typed_text_to_cp932(std::string_view utf8, bool at_end, std::string& cp932,
+                                 std::string& notices, sequence_state& sequence);
 
 // The bytes that end a word the game reads (a store name, a file name): ASCII blanks and line
 // ends. No CP932 pair holds one, so bytes can be looked at one by one.

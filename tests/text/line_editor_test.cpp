@@ -221,6 +221,7 @@ TEST_F(line_editing, characters_that_go_together_take_one_rule_pasted_and_piped)
         {"a\U0001F468\u200D\U0001F469\u200D\U0001F467b", "a?b", 1},  // a family
         {"a\U0001F1EF\U0001F1F5b", "a?b", 1},              // a flag
         {"\u20E3", "?", 1},                                 // a keycap mark alone
+        {"1\uFE0F\uFE0F\u20E3", "1?", 1},                   // one hint keeps a keycap, not two
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -229,14 +230,15 @@ TEST_F(line_editing, characters_that_go_together_take_one_rule_pasted_and_piped)
         type("\x1b[200~" + c.text + "\x1b[201~");
         EXPECT_EQ(line_text(editor.line), c.line);
         EXPECT_EQ(std::count(notices.begin(), notices.end(), '\n'), c.notices) << notices;
-        // Piped, in any two pieces.
+        // Piped, in any two pieces, what the first left open carried to the second.
         std::string line_cp932, no_notices;
         typed_text_to_cp932(c.line, true, line_cp932, no_notices);
         for (std::size_t split = 0; split <= c.text.size(); ++split) {
             std::string sent, piped_notices;
+            sequence_state open;
             const std::size_t used =
-                typed_text_to_cp932(c.text.substr(0, split), false, sent, piped_notices);
-            typed_text_to_cp932(c.text.substr(used), true, sent, piped_notices);
+                typed_text_to_cp932(c.text.substr(0, split), false, sent, piped_notices, open);
+            typed_text_to_cp932(c.text.substr(used), true, sent, piped_notices, open);
             EXPECT_EQ(sent, line_cp932) << split;
             EXPECT_EQ(std::count(piped_notices.begin(), piped_notices.end(), '\n'), c.notices)
                 << split;

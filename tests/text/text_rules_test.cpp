@@ -126,16 +126,23 @@ TEST(typed_text_to_cp932, composes_marks_and_names_what_cp932_lacks) {
 
 // Marks of several classes after a character, split anywhere: sorted and joined alike (the
 // fuzzer found notices in another order when a piece ended among the marks).
+// (The fuzzer found a run of marks cut apart where a long run of digits began before them.)
 TEST(typed_text_to_cp932, gives_the_same_bytes_and_notices_however_the_text_is_split) {
-    const std::string typed = "f\xff\u0362\u0319\u0309か\u3099x";
-    std::string whole_sent, whole_notices;
-    typed_text_to_cp932(typed, true, whole_sent, whole_notices);
-    for (std::size_t split = 0; split <= typed.size(); ++split) {
-        std::string sent, notices;
-        const std::size_t used = typed_text_to_cp932(typed.substr(0, split), false, sent, notices);
-        typed_text_to_cp932(typed.substr(used), true, sent, notices);
-        EXPECT_EQ(sent, whole_sent) << split;
-        EXPECT_EQ(notices, whole_notices) << split;
+    for (const std::string& typed :
+         {std::string("f\xff\u0362\u0319\u0309か\u3099x"),
+          "\a" + std::string(3, '1') + "\u06DC\u06DC\u06E3\u06DC" + std::string(40, '0') + "?",
+          "\U0001F468\u200D\U0001F469\u200D\U0001F467" + std::string(35, '7') + "\uFE0F\u20E3"}) {
+        std::string whole_sent, whole_notices;
+        typed_text_to_cp932(typed, true, whole_sent, whole_notices);
+        for (std::size_t split = 0; split <= typed.size(); ++split) {
+            std::string sent, notices;
+            sequence_state open;
+            const std::size_t used =
+                typed_text_to_cp932(typed.substr(0, split), false, sent, notices, open);
+            typed_text_to_cp932(typed.substr(used), true, sent, notices, open);
+            EXPECT_EQ(sent, whole_sent) << split;
+            EXPECT_EQ(notices, whole_notices) << split;
+        }
     }
 }
 
