@@ -33,6 +33,13 @@ export class AnswerField {
     });
   }
 
+  // Once the game has ended the field takes nothing, and says so; a new game opens it again.
+  gameEnded(ended) {
+    this.field.disabled = ended;
+    this.field.placeholder = ended ? 'ゲームは終わりました (the game has ended)' : '';
+    this.form.querySelector('button[type="submit"]').disabled = ended;
+  }
+
   use(on) {
     this.on = on;
     this.form.hidden = !on;

@@ -78,8 +78,7 @@ export class Game {
     clearTimeout(this.escapeTimer);
     const rest = this.text.gameText(new Uint8Array(0), true);
     this.transcript.addGameText(rest, true);
-    this.text.endGame(rest);
-    this.onEnd();
+    this.text.endGame(rest, () => this.onEnd());
   }
 
   // Keys from the terminal widget. Keys that come while the line is off the screen wait

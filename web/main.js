@@ -146,6 +146,7 @@ async function loadAnswerField() {
   });
   // On a touch screen the field is the way to type; the player may turn it off.
   if (window.matchMedia('(pointer: coarse)').matches) answerField.use(true);
+  answerField.gameEnded(Boolean(game?.over));
 }
 
 // Once the game's first question is drawn: when the line being typed is back below what the
@@ -182,6 +183,7 @@ function startGame() {
   game = new Game({ text, transcript, files, notice, onAsking: afterTheFirstQuestion,
                     onWaiting: () => continueButton?.follow(), onEnd: endOfGame });
   page.ended.hidden = true;
+  answerField?.gameEnded(false);
   if (answerField?.on) {
     answerField.field.focus();
   } else {
@@ -195,6 +197,7 @@ function startGame() {
 function endOfGame() {
   loadTheRest();  // (a game that could not start never asked)
   continueButton?.follow(true);
+  answerField?.gameEnded(true);
   terminal.write('\x1b[?25l\r\n\x1b[7m ゲームは終わりました (the game has ended) \x1b[0m\r\n');
   page.ended.hidden = false;
   notice('ゲームは終わりました。(The game has ended.)');

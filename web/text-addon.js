@@ -135,10 +135,13 @@ export class TextAddon {
     });
   }
 
-  // The line taken off for good, and the game's last text written (the game has ended).
-  endGame(text) {
-    this.gameOver = true;
-    this.terminal.write(textOf(this.records(this.module._hide_line())) + text);
+  // The line taken off for good, and the game's last text written (the game has ended), once
+  // what the game wrote before it is on the screen; then runs once that is written too.
+  endGame(text, then = () => {}) {
+    this.whenLineShown(() => {
+      this.gameOver = true;
+      this.terminal.write(textOf(this.records(this.module._hide_line())) + text, then);
+    });
   }
 
   showLine() {

@@ -143,8 +143,15 @@ test('the end of a game offers a new one, from the keyboard', async () => {
   await typeLines(page, ['2', 'typed after the end']);
   await gameEnded(page);
   assert.match(await page.$eval('#notices', (notices) => notices.textContent), /ゲームは終わりました/);
-  // The terminal says so too, with no cursor left blinking at a prompt.
+  // The terminal says so too, with no cursor left blinking at a prompt, after the game's last
+  // line (the one that the answer which ended it made).
   await screenShows(page, (row) => row.includes('ゲームは終わりました (the game has ended)'), 'the end');
+  const rows = await page.$$eval('.xterm-rows > div', (all) => all.map((row) => row.textContent));
+  const last = rows.findIndex((row) => row.includes('では終了します。'));
+  assert.ok(last >= 0 && last < rows.findIndex((row) => row.includes('ゲームは終わりました')), rows.join('\n'));
+  // The answer field takes nothing more, and says so.
+  await page.waitForFunction(() => document.getElementById('answer').disabled, { timeout: 5000 });
+  assert.match(await page.$eval('#answer', (field) => field.placeholder), /the game has ended/);
   await page.waitForFunction(() => document.querySelector('#terminal .xterm-cursor') === null, { timeout: 5000 });
   await page.keyboard.press('Tab');
   assert.equal(await page.evaluate(() => document.activeElement.id), 'new-game');
