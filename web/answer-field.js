@@ -23,6 +23,12 @@ export class AnswerField {
       if (!event.isComposing) this.keepToWhatIsSent();
     });
     field.addEventListener('compositionend', () => this.keepToWhatIsSent());
+    // The toggle shows whether the field is on, and its title says what a tap does.
+    this.state = document.createElement('span');
+    this.state.className = 'state';
+    this.state.setAttribute('aria-hidden', 'true');  // aria-pressed says it to screen readers
+    toggle.append(' ', this.state);
+    this.showState();
     toggle.addEventListener('click', () => this.use(!this.on));
     terminalElement.addEventListener('click', () => {
       if (this.on) field.focus();
@@ -43,8 +49,15 @@ export class AnswerField {
   use(on) {
     this.on = on;
     this.form.hidden = !on;
-    this.toggle.setAttribute('aria-pressed', String(on));
+    this.showState();
     if (on) this.field.focus();
+  }
+
+  showState() {
+    this.toggle.setAttribute('aria-pressed', String(this.on));
+    this.state.textContent = this.on ? '[オン / on]' : '[オフ / off]';
+    this.toggle.title = this.on ? '押すと端末に直接打ちます (a tap types into the terminal again)'
+      : '押すと入力欄で答えます (a tap answers in a text field)';
   }
 
   keepToWhatIsSent() {

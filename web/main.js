@@ -123,6 +123,7 @@ function loadSavesPanel() {
       list: document.getElementById('save-list'),
       upload: document.getElementById('upload'),
       panel: document.getElementById('saves'),
+      answer: answerWith,
     }));
   return savesPanel;
 }
@@ -130,6 +131,19 @@ const files = {
   write: async (...request) => (await loadSavesPanel()).write(...request),
   read: async (...request) => (await loadSavesPanel()).read(...request),
 };
+
+// A name put where the player answers, and the keyboard there: in the field when it is on
+// (in place of what it held), else typed into the terminal's line, as if typed there; either
+// way Enter sends it.
+function answerWith(name) {
+  if (answerField?.on) {
+    if (name) answerField.field.value = name;
+    answerField.field.focus();
+  } else {
+    if (name) game?.takeKeys(name);
+    terminal.focus();
+  }
+}
 
 let answerField = null;
 async function loadAnswerField() {

@@ -4,9 +4,11 @@
 const largestUpload = 1 << 20;  // a save is some two hundred bytes
 
 export class SavesPanel {
-  // saves: the storage (saves.js); text: the text add-on; notice: shows a line to the player.
-  constructor({ saves, text, notice, list, upload, panel }) {
-    Object.assign(this, { saves, text, notice, list, upload });
+  // saves: the storage (saves.js); text: the text add-on; notice: shows a line to the player;
+  // answer: puts a name where the player answers the game (the field, or the terminal's line),
+  // and the keyboard there ('' puts nothing).
+  constructor({ saves, text, notice, list, upload, panel, answer }) {
+    Object.assign(this, { saves, text, notice, list, upload, panel, answer });
     this.persistenceAsked = false;
     upload.addEventListener('change', async () => {
       await this.importSaves([...upload.files]);
@@ -34,7 +36,10 @@ export class SavesPanel {
     const key = this.text.nameAsText(nameBytes);
     if (key === null) return { unnamable: true };
     const reason = await this.saves.write(key, contents);
-    if (!reason) this.askToKeepSaves();
+    if (!reason) {
+      this.askToKeepSaves();
+      this.sayWhereItWent(key);
+    }
     this.listSaves();
     return { reason };
   }
@@ -92,11 +97,31 @@ export class SavesPanel {
     }
   }
 
+  // Where a save went, when the list is off the screen (on a phone, below the game).
+  sayWhereItWent(name) {
+    const place = this.panel.getBoundingClientRect();
+    if (place.top < window.innerHeight && place.bottom > 0) return;
+    this.notice(`${name} をこのブラウザーに保存しました。下の「セーブファイル」にあります ` +
+                '(saved in this browser: see the saves below the game)');
+  }
+
   item(name) {
     const item = document.createElement('li');
-    const label = document.createElement('span');
+    // At the game's question for a file's name, a tap on a save's name answers it with that
+    // name, to send as it is or to edit: no input method needed to type it again.
+    const label = document.createElement('button');
+    label.type = 'button';
     label.className = 'name';
     label.textContent = name;
+    label.setAttribute('aria-label', `${name} (セーブやロードの問いに、この名前で答える)`);
+    label.addEventListener('click', () => {
+      const asked = this.text.wantsFileName();
+      if (!asked) {
+        this.notice(`${name}: ゲームがファイル名を聞いたとき (メニューの 8 か 9 のあと) に押すと、この名前で答えます ` +
+                    '(tap it when the game asks for a file name, after 8 or 9 at the menu)');
+      }
+      this.answer(asked ? name : '');
+    });
     const link = document.createElement('a');
     link.href = '#';
     link.className = 'download';

@@ -1,5 +1,7 @@
 #include "text/question_hints.h"
 
+#include <cstddef>
+
 #include "text/game_text.h"
 
 namespace {
@@ -11,15 +13,30 @@ constexpr std::string_view one_character_questions[] = {
     "なにか1文字を入力し、エンターを押してください。",
 };
 
-}  // namespace
+// Its two questions for a file's name: to save, and to load.
+constexpr std::string_view file_name_questions[] = {
+    "保存するファイル名を入れてください。(例 save.sav)",
+    "開くファイル名を入れてください。(例 save.sav)",
+};
 
-bool wants_one_character(std::string_view question_cp932) {
+template <std::size_t count>
+bool is_one_of(std::string_view question_cp932, const std::string_view (&questions)[count]) {
     std::string question;
     if (!cp932_to_utf8(question_cp932, question)) return false;
-    for (std::string_view wanted : one_character_questions) {
+    for (std::string_view wanted : questions) {
         if (question == wanted) return true;
     }
     return false;
+}
+
+}  // namespace
+
+bool wants_one_character(std::string_view question_cp932) {
+    return is_one_of(question_cp932, one_character_questions);
+}
+
+bool wants_file_name(std::string_view question_cp932) {
+    return is_one_of(question_cp932, file_name_questions);
 }
 
 std::string one_character_hint() {

@@ -12,3 +12,7 @@ bool wants_one_character(std::string_view question_cp932);
 // The line (UTF-8) that tells what that question wants, for a player who pressed Enter alone
 // there.
 std::string one_character_hint();
+
+// Whether the game's question asks for the name of a file to save or to load (the page then
+// lets a save's name in its list be tapped to answer it).
+bool wants_file_name(std::string_view question_cp932);

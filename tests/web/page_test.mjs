@@ -775,6 +775,12 @@ test('on a touch screen the answer field takes what an input method composes, ex
   const [backAfter, pageAfter] = await scrolled();
   assert.ok(backAfter > back + 5, `scrolled back ${backAfter - back} rows`);
   assert.equal(pageAfter, pageAt);
+  // Saved, with the list of saves below the game off the screen: the page says where it went.
+  for (const line of ['8', 'phone.sav']) {
+    await page.type('#answer', line);
+    await page.keyboard.press('Enter');
+  }
+  await page.waitForFunction(() => document.getElementById('notices').textContent.includes('saved in this browser: see the saves below the game'), { timeout: 20000 });
   assert.deepEqual(problems, []);
   await page.close();
 });
@@ -783,8 +789,13 @@ test('on a touch screen the answer field takes what an input method composes, ex
 // and what CP932 lacks does not stay in it.
 test('the answer field, turned on, sends its lines to the game', async () => {
   const { page, problems } = await openPage(browser);
+  const toggle = () => page.$eval('#use-field', (button) => [button.getAttribute('aria-pressed'), button.textContent, button.title]);
+  const [pressed, label, title] = await toggle();
+  assert.deepEqual([pressed, /\[オフ \/ off\]/.test(label), /a tap answers in a text field/.test(title)], ['false', true, true]);
   await page.click('#use-field');
   await page.waitForFunction(() => document.activeElement.id === 'answer', { timeout: 5000 });
+  const [pressedOn, labelOn, titleOn] = await toggle();
+  assert.deepEqual([pressedOn, /\[オン \/ on\]/.test(labelOn), /a tap types into the terminal/.test(titleOn)], ['true', true, true]);
   await page.keyboard.type('1');
   await page.keyboard.press('Enter');
   await page.keyboard.type('丸亀€');
@@ -907,6 +918,25 @@ test('at the month\'s end the continue button goes on, and Enter alone is told w
                    ['> 回答: ', '> 回答: ', '> 回答: x']);
   assert.deepEqual(problems, []);
   await page.close();
+});
+
+// A save's name in the list, tapped at the game's question for a file's name, answers it with
+// that name (no input method to type it again); tapped at another question it says when it
+// may be tapped, and types nothing.
+test('a save\'s name tapped at the load question answers it', async () => {
+  const own = await start(site);
+  const { page, problems } = await openPage(own);
+  await typeAndWait(page, ['1', 'ABC', '8', 'tapped.sav'], 'セーブ完了');
+  await page.waitForFunction(() => document.querySelector('#save-list .name')?.textContent === 'tapped.sav', { timeout: 20000 });
+  await page.click('#save-list .name');
+  await page.waitForFunction(() => document.getElementById('notices').textContent.includes('tap it when the game asks for a file name'), { timeout: 20000 });
+  await typeAndWait(page, ['9'], '開くファイル名を入れてください。(例 save.sav)');
+  await page.click('#save-list .name');
+  await screenShows(page, (row) => row === 'tapped.sav', 'the tapped name');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => document.querySelector('[role="log"]').textContent.includes('ロード完了!!'), { timeout: 20000 });
+  assert.deepEqual(problems, []);
+  await own.close();
 });
 
 // The browser's storage refuses the page's first open (as it may for a moment at start): the
