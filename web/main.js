@@ -170,11 +170,11 @@ function afterTheFirstQuestion() {
   text.whenLineShown(() => requestAnimationFrame(() => setTimeout(loadTheRest)));
 }
 
-let continueButton = null;
-async function loadContinueButton() {
-  if (continueButton) return;
-  const { ContinueButton } = await import('./continue-button.js');
-  continueButton ??= new ContinueButton({
+let questionHint = null;
+async function loadQuestionHint() {
+  if (questionHint) return;
+  const { QuestionHint } = await import('./question-hint.js');
+  questionHint ??= new QuestionHint({
     before: document.getElementById('answer-form'),
     text,
     type: (keys) => {
@@ -182,20 +182,20 @@ async function loadContinueButton() {
       (answerField?.on ? answerField.field : terminal).focus();
     },
   });
-  continueButton.follow(game?.over);
+  questionHint.follow(game?.over);
 }
 
 function loadTheRest() {
   loadSavesPanel().catch((error) => notice(`セーブファイルの欄を読み込めませんでした (${error.message})`));
   loadAnswerField().catch((error) => notice(`入力欄を読み込めませんでした (${error.message})`));
-  loadContinueButton().catch((error) => notice(`続けるボタンを読み込めませんでした (${error.message})`));
+  loadQuestionHint().catch((error) => notice(`問いの説明を読み込めませんでした (${error.message})`));
 }
 
 terminal.onData((data) => game?.takeKeys(data));
 
 function startGame() {
   game = new Game({ text, transcript, files, notice, onAsking: afterTheFirstQuestion,
-                    onWaiting: () => continueButton?.follow(), onEnd: endOfGame });
+                    onWaiting: () => questionHint?.follow(), onEnd: endOfGame });
   page.ended.hidden = true;
   answerField?.gameEnded(false);
   if (answerField?.on) {
@@ -210,7 +210,7 @@ function startGame() {
 // Tab leads to the button, so no key typed ahead starts a game.
 function endOfGame() {
   loadTheRest();  // (a game that could not start never asked)
-  continueButton?.follow(true);
+  questionHint?.follow(true);
   answerField?.gameEnded(true);
   terminal.write('\x1b[?25l\r\n\x1b[7m ゲームは終わりました (the game has ended) \x1b[0m\r\n');
   page.ended.hidden = false;

@@ -117,6 +117,8 @@ export class TextAddon {
   keyPending() { return this.module._key_pending() !== 0; }
   // Whether the game now waits for one character (the month's end, the game's end).
   wantsOneCharacter() { return this.module._question_wants_one_character() !== 0; }
+  // Whether the game now asks for the store's name.
+  wantsStoreName() { return this.module._question_wants_store_name() !== 0; }
   // Whether the game now asks for the name of a file to save or to load.
   wantsFileName() { return this.module._question_wants_file_name() !== 0; }
   dropPendingKey() { this.module._drop_pending_key(); }

@@ -19,6 +19,8 @@ constexpr std::string_view file_name_questions[] = {
     "開くファイル名を入れてください。(例 save.sav)",
 };
 
+constexpr std::string_view store_name_questions[] = {"はじめる店の名前を入力してください"};
+
 template <std::size_t count>
 bool is_one_of(std::string_view question_cp932, const std::string_view (&questions)[count]) {
     std::string question;
@@ -33,6 +35,10 @@ bool is_one_of(std::string_view question_cp932, const std::string_view (&questio
 
 bool wants_one_character(std::string_view question_cp932) {
     return is_one_of(question_cp932, one_character_questions);
+}
+
+bool wants_store_name(std::string_view question_cp932) {
+    return is_one_of(question_cp932, store_name_questions);
 }
 
 bool wants_file_name(std::string_view question_cp932) {

@@ -13,6 +13,9 @@ bool wants_one_character(std::string_view question_cp932);
 // there.
 std::string one_character_hint();
 
+// Whether the game's question asks for the store's name (one word: a blank ends it).
+bool wants_store_name(std::string_view question_cp932);
+
 // Whether the game's question asks for the name of a file to save or to load (the page then
 // lets a save's name in its list be tapped to answer it).
 bool wants_file_name(std::string_view question_cp932);

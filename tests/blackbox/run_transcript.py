@@ -146,9 +146,15 @@ def main() -> int:
         print("skipped: faketime is not installed (make build installs it)")
         return 77
     command = [str(pathlib.Path(through).resolve())] if through else [str(game)]
-    # faketime preloads itself ahead of a sanitized build's runtime; that order is fine.
+    # faketime preloads itself ahead of a sanitized build's runtime; that order is fine. The
+    # sanitizer's allocator would read the clock while it starts, before libfaketime is ready,
+    # and libfaketime's own start allocates: the two wait for each other for ever (seen with
+    # Debian 12's libfaketime 0.9.10 and clang 14). The allocator reads no clock when it never
+    # gives memory back to the system early.
     env = dict(os.environ, TZ="UTC", LC_ALL="C.UTF-8",
-               ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "verify_asan_link_order=0"))
+               ASAN_OPTIONS=":".join(filter(None, [os.environ.get("ASAN_OPTIONS"),
+                                                   "verify_asan_link_order=0",
+                                                   "allocator_release_to_os_interval_ms=-1"])))
 
     def play(typed, folder):
         run = subprocess.run(["faketime", "-f", FROZEN_CLOCK, *command], input=typed,

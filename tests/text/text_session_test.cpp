@@ -118,6 +118,31 @@ TEST(text_session, enter_alone_at_a_pause_for_a_key_is_told_once_what_it_wants) 
     }
 }
 
+// The questions the text core knows are the game's own lines: every line of every transcript
+// is looked at, and each kind of question is met at least once.
+TEST(question_hints, know_the_game_s_questions_as_its_transcripts_show_them) {
+    int pauses = 0, names = 0, files = 0;
+    for (const char* name : {"every_action", "first_months", "game_over", "hostile_input"}) {
+        std::ifstream transcript(std::string(TRANSCRIPT_CASES) + "/" + name + "/expected.txt");
+        for (std::string line; std::getline(transcript, line);) {
+            std::string cp932, notices;
+            typed_text_to_cp932(line, true, cp932, notices);
+            const bool pause = line.find("1文字を入力し") != std::string::npos;
+            const bool store = line == "はじめる店の名前を入力してください";
+            const bool file = line.find("ファイル名を入れてください。") != std::string::npos;
+            EXPECT_EQ(wants_one_character(cp932), pause) << line;
+            EXPECT_EQ(wants_store_name(cp932), store) << line;
+            EXPECT_EQ(wants_file_name(cp932), file) << line;
+            pauses += pause;
+            names += store;
+            files += file;
+        }
+    }
+    EXPECT_GT(pauses, 0);
+    EXPECT_GT(names, 0);
+    EXPECT_GT(files, 0);
+}
+
 TEST(typed_field_text, keeps_what_the_editor_lets_in) {
     const struct {
         std::string typed, kept;

@@ -898,21 +898,28 @@ test('an uploaded name keeps its full-width space, a blank becomes _, a file tha
 
 // At the month's end, which takes any one character and Enter, Enter alone says once what the
 // pause wants, and the continue button types x and Enter: the next month begins. The button
-// is there only at such a pause.
+// is there only at such a pause; at the store's name the hint says that a blank ends it.
 test('at the month\'s end the continue button goes on, and Enter alone is told what to type', async () => {
   const { page, problems } = await openPage(browser);
-  const shown = () => page.$eval('#continue', (box) => !box.hidden).catch(() => false);
-  await typeAndWait(page, ['1', 'ABC'], '(ロード→9 何もしない→10)');
-  assert.equal(await shown(), false);
+  const hint = () => page.$eval('#question-hint', (box) => (box.hidden ? null : [box.textContent, !box.querySelector('#continue').hidden])).catch(() => null);
+  await typeAndWait(page, ['1'], 'はじめる店の名前を入力してください');
+  await page.waitForFunction(() => document.getElementById('question-hint')?.hidden === false, { timeout: 20000 });
+  const [atTheName, buttonAtTheName] = await hint();
+  assert.match(atTheName, /a blank ends the name/);
+  assert.equal(buttonAtTheName, false);
+  await typeAndWait(page, ['ABC'], '(ロード→9 何もしない→10)');
+  await page.waitForFunction(() => document.getElementById('question-hint').hidden, { timeout: 20000 });
   await typeAndWait(page, ['10'], '何か1文字を入力し、エンターキーを押してください。');
-  await page.waitForFunction(() => document.getElementById('continue')?.hidden === false, { timeout: 20000 });
+  await page.waitForFunction(() => document.getElementById('continue')?.hidden === false &&
+                                   !document.getElementById('question-hint').hidden, { timeout: 20000 });
+  assert.match((await hint())[0], /one character and Enter go on/);
   await typeLines(page, ['', '']);
   await page.waitForFunction(() => document.getElementById('notices').textContent.includes('type one character'), { timeout: 20000 });
   assert.equal((await page.$eval('#notices', (notices) => notices.textContent)).split('type one character').length, 2);
-  await page.click('#continue button');
+  await page.click('#continue');
   await page.waitForFunction(() => [...document.querySelector('[role="log"]').children]
     .some((line) => line.textContent === '2月'), { timeout: 20000 });
-  await page.waitForFunction(() => document.getElementById('continue').hidden, { timeout: 20000 });
+  await page.waitForFunction(() => document.getElementById('question-hint').hidden, { timeout: 20000 });
   // The answers as the game took them: the two empty lines, then the x the button typed.
   assert.deepEqual(await page.$$eval('[role="log"] .answer', (answers) => answers.slice(-3).map((answer) => answer.textContent)),
                    ['> 回答: ', '> 回答: ', '> 回答: x']);

@@ -100,6 +100,11 @@ EMSCRIPTEN_KEEPALIVE int question_wants_one_character() {
     return wants_one_character(session.editor.question) ? 1 : 0;
 }
 
+// Whether the game's question now asks for the store's name.
+EMSCRIPTEN_KEEPALIVE int question_wants_store_name() {
+    return wants_store_name(session.editor.question) ? 1 : 0;
+}
+
 // Whether the game's question now asks for a file's name, to save or to load.
 EMSCRIPTEN_KEEPALIVE int question_wants_file_name() {
     return wants_file_name(session.editor.question) ? 1 : 0;
