@@ -2,7 +2,7 @@
 """The front end as a filter and as a command: options, a missing game, signals, lots of
 input and output at once, and characters CP932 lacks.
 
-Usage: pipes_test.py FRONT_END
+Usage: pipes_test.py FRONT_END [--sanitized]
 (The whole-game transcripts through the front end are run by run_transcript.py --through.)
 """
 import os
@@ -57,6 +57,9 @@ def game_by_absolute_path_only(play):
     end named marutebo there does not start itself over and over."""
     if os.geteuid() != 0:
         skipped("hiding /proc needs root, for a mount namespace")
+        return
+    if "--sanitized" in sys.argv:
+        skipped("the sanitizers' runtime cannot start without /proc")
         return
     if missing("unshare", "mount"):
         return

@@ -2,7 +2,7 @@
 """A test that cannot run for want of a tool says skipped, naming the tool and what installs
 it, and never fails for it.
 
-Usage: skips_test.py SOURCE_DIR MARUTEBO MARUTEBO_PLAY BUILD_DIR
+Usage: skips_test.py SOURCE_DIR MARUTEBO MARUTEBO_PLAY BUILD_DIR [--sanitized]
 
 Each row runs one test script with one tool taken off the PATH (a folder of links to every
 other program), or pointed at a program that is not there, and looks for its skipped line
@@ -44,7 +44,7 @@ def main():
         ([python, tests / "install/debian_package_test.py", source], "lintian", {}, True),
         ([python, tests / "blackbox/run_transcript.py", game, tests / "blackbox/cases/first_months"],
          "faketime", {}, True),
-        ([python, tests / "blackbox/save_faults.py", game], "strace", {}, False),
+        ([python, tests / "blackbox/save_faults.py", game, *sys.argv[5:6]], "strace", {}, False),
     ]
     if node:
         rows.append(([node, tests / "web/page_test.mjs", os.path.join(source, "build-web/site"),
