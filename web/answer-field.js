@@ -5,9 +5,9 @@
 export class AnswerField {
   // form, field, toggle: the elements; text: the text add-on; terminalElement: the terminal,
   // a tap on which brings the field (and the keyboard) up; notice: shows a line; enter: gets
-  // the line.
-  constructor({ form, field, toggle, text, terminalElement, notice, enter }) {
-    Object.assign(this, { form, field, toggle, text, notice, enter });
+  // the line; refit: fits the terminal's rows to its size once it changes.
+  constructor({ form, field, toggle, text, terminalElement, notice, enter, refit }) {
+    Object.assign(this, { form, field, toggle, text, terminalElement, notice, enter, refit });
     this.on = false;
     form.addEventListener('submit', (event) => {
       event.preventDefault();
@@ -33,6 +33,8 @@ export class AnswerField {
     terminalElement.addEventListener('click', () => {
       if (this.on) field.focus();
     });
+    // A phone's keyboard coming up, or the phone turned, changes what the screen shows.
+    window.visualViewport?.addEventListener('resize', () => this.fitToScreen());
     // A finger's tap focuses the terminal's own textarea first: the field takes it instead.
     terminalElement.addEventListener('focusin', () => {
       if (this.on) field.focus();
@@ -51,6 +53,41 @@ export class AnswerField {
     this.form.hidden = !on;
     this.showState();
     if (on) this.field.focus();
+    this.fitToScreen();
+  }
+
+  // With the field on, the terminal is made no taller than what the screen shows (the visual
+  // viewport: less a phone's keyboard, or a phone on its side) above the field pinned below
+  // it, and brought to the top of the screen, so that its last row, where the game asks,
+  // stays in sight above the field.
+  fitToScreen() {
+    const terminal = this.terminalElement;
+    const screen = window.visualViewport;
+    const before = terminal.style.height;
+    terminal.style.height = '';
+    terminal.style.minHeight = '';
+    const hint = document.getElementById('question-hint');
+    hint?.classList.remove('squeezed');
+    if (this.on && screen) {
+      const below = () => [this.form, hint].filter((element) => element && !element.hidden)
+        .reduce((sum, element) => sum + outerHeight(element), 0);
+      // On a screen that little (a phone on its side with its keyboard up) the game's own
+      // lines come first: the hint keeps its button alone.
+      if (hint && !hint.hidden && screen.height - below() < 96) hint.classList.add('squeezed');
+      const room = Math.floor(screen.height - below() - 4);
+      if (room < terminal.getBoundingClientRect().height) {
+        terminal.style.height = `${Math.max(room, 80)}px`;
+        terminal.style.minHeight = '0';
+      }
+      // Its last row just above what stands below it, on the screen: the page scrolled to the
+      // place that puts it there (wherever a focused field had it scrolled before).
+      const bottom = terminal.getBoundingClientRect().bottom + window.scrollY;
+      const wanted = bottom - screen.offsetTop - screen.height + below();
+      if (wanted > window.scrollY || bottom - terminal.offsetHeight < window.scrollY) {
+        window.scrollTo(0, Math.max(0, wanted));
+      }
+    }
+    if (terminal.style.height !== before) this.refit();
   }
 
   showState() {
@@ -70,4 +107,11 @@ export class AnswerField {
     const caret = Math.max(0, kept.text.length - fromEnd);
     field.setSelectionRange(caret, caret);
   }
+}
+
+// An element's height with its margins, as it stands in the page's flow.
+function outerHeight(element) {
+  const style = getComputedStyle(element);
+  return element.getBoundingClientRect().height + parseFloat(style.marginTop) +
+         parseFloat(style.marginBottom);
 }

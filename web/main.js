@@ -157,6 +157,7 @@ async function loadAnswerField() {
     terminalElement: page.terminal,
     notice,
     enter: (line) => game?.enterLine(line),
+    refit: () => text.writeAboveLine('', fitTerminal),
   });
   // On a touch screen the field is the way to type; the player may turn it off.
   if (window.matchMedia('(pointer: coarse)').matches) answerField.use(true);
@@ -182,7 +183,7 @@ async function loadQuestionHint() {
       (answerField?.on ? answerField.field : terminal).focus();
     },
   });
-  questionHint.follow(game?.over);
+  if (questionHint.follow(game?.over)) answerField?.fitToScreen();
 }
 
 function loadTheRest() {
@@ -195,7 +196,8 @@ terminal.onData((data) => game?.takeKeys(data));
 
 function startGame() {
   game = new Game({ text, transcript, files, notice, onAsking: afterTheFirstQuestion,
-                    onWaiting: () => questionHint?.follow(), onEnd: endOfGame });
+                    onWaiting: () => { if (questionHint?.follow()) answerField?.fitToScreen(); },
+                    onEnd: endOfGame });
   page.ended.hidden = true;
   answerField?.gameEnded(false);
   if (answerField?.on) {

@@ -22,10 +22,13 @@ export class QuestionHint {
     before.before(this.box);
   }
 
-  // Shown while the game's question is one of these, and not once the game has ended.
+  // Shown while the game's question is one of these, and not once the game has ended. True
+  // when that changed what stands below the terminal.
   follow(ended = false) {
     const pause = !ended && this.text.wantsOneCharacter();
     const name = !ended && this.text.wantsStoreName();
+    const wasHidden = this.box.hidden;
+    const buttonWasHidden = this.button.hidden;
     this.box.hidden = !pause && !name;
     this.button.hidden = !pause;
     if (pause) {
@@ -35,6 +38,7 @@ export class QuestionHint {
       this.said.replaceChildren('名前は空白のところで終わります ',
                                 english("(a blank ends the name: Bob's Shop would be Bob's)"));
     }
+    return this.box.hidden !== wasHidden || this.button.hidden !== buttonWasHidden;
   }
 }
 

@@ -946,6 +946,33 @@ test('a save\'s name tapped at the load question answers it', async () => {
   await own.close();
 });
 
+// A phone on its side, or with its keyboard up: with the answer field on, the terminal is no
+// taller than the screen above the field, so the game's question, its last row, is in sight
+// above the field (and above the hint below the terminal).
+test('on a short screen the question stays in sight above the answer field', async () => {
+  for (const [width, height] of [[740, 360], [360, 340], [740, 170]]) {
+    const { page, problems } = await openPage(browser, frozenClock, { viewport: { width, height, hasTouch: true, isMobile: !inFirefox } });
+    if (await page.$eval('#use-field', (toggle) => toggle.getAttribute('aria-pressed')) !== 'true') await page.click('#use-field');
+    for (const line of ['1', '丸亀屋', '10']) {
+      await page.type('#answer', line);
+      await page.keyboard.press('Enter');
+    }
+    await page.waitForFunction(() => document.getElementById('continue')?.hidden === false, { timeout: 20000 });
+    await screenShows(page, (row) => row.includes('何か1文字を入力し'), 'the month\'s end');
+    const place = await page.evaluate(() => {
+      const question = [...document.querySelectorAll('.xterm-rows > div')]
+        .find((row) => row.textContent.includes('何か1文字を入力し'));
+      const rect = question?.getBoundingClientRect();
+      return { top: rect?.top, bottom: rect?.bottom, fieldTop: document.getElementById('answer-form').getBoundingClientRect().top,
+               screen: window.visualViewport.height, scrolled: window.scrollY, terminal: document.getElementById('terminal').getBoundingClientRect().toJSON() };
+    });
+    assert.ok(place.top >= 0 && place.bottom <= place.fieldTop && place.fieldTop < place.screen,
+              `${width}x${height}: ${JSON.stringify(place)}`);
+    assert.deepEqual(problems, []);
+    await page.close();
+  }
+});
+
 // The browser's storage refuses the page's first open (as it may for a moment at start): the
 // next use opens it again, and saves are made.
 test('a storage open that fails once is tried again, and the game saves', async () => {
