@@ -66,6 +66,7 @@ void take_keys(text_session& session, std::string_view keys, std::string& screen
             session.hinted = true;
         }
         lines.push_back(line_for_game(session.editor.set, line));
+        if (wants_store_name(session.editor.question)) notices += store_name_hint(lines.back());
     }
 }
 

@@ -29,7 +29,8 @@ void show_game_bytes(text_session& session, std::string_view bytes, bool at_end,
 
 // Keys from the host: screen gets what redraws the line, lines a line for the game for each
 // Enter (CP932, ending in LF), notices a line (UTF-8) for each character CP932 lacks, and,
-// once a game, what a pause for a key wants when Enter alone was pressed there.
+// once a game, what a pause for a key wants when Enter alone was pressed there; a store's
+// name with a blank in it is told what the game takes of it.
 void take_keys(text_session& session, std::string_view keys, std::string& screen,
                std::vector<std::string>& lines, std::string& notices);
 

@@ -143,6 +143,34 @@ TEST(question_hints, know_the_game_s_questions_as_its_transcripts_show_them) {
     EXPECT_GT(files, 0);
 }
 
+// The store's name is one word: a name with a blank in it is told what the game takes of it
+// (the rest of the line is read by the next question).
+TEST(text_session, a_store_name_with_a_blank_is_told_what_the_game_takes) {
+    const struct {
+        std::string typed, taken;  // taken: "" when nothing is said
+    } cases[] = {
+        {"Bob's Shop", "Bob's"}, {"丸亀 屋", "丸亀"}, {"  ABC def", "ABC"},
+        {"丸亀屋", ""}, {"ABC  ", ""}, {"丸　亀", ""},  // a full-width space ends no word
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        text_session session = utf8_session();
+        std::string cp932, shown, screen, notices;
+        typed_text_to_cp932("はじめる店の名前を入力してください\n", true, cp932, notices);
+        show_game_bytes(session, cp932, false, shown);
+        std::vector<std::string> lines;
+        take_keys(session, "\x1b[200~" + c.typed + "\x1b[201~\r", screen, lines, notices);
+        EXPECT_EQ(notices, c.taken.empty() ? "" : "marutebo: 名前は空白のところで終わります。店の名前は " + c.taken +
+                                                  " になります (a blank ends the name: the store is named " +
+                                                  c.taken + ")\n");
+        take_keys(session, "\x1b[200~" + c.typed + "\x1b[201~\r", screen, lines, notices);
+        show_game_bytes(session, "(menu)\n", false, shown);
+        notices.clear();
+        take_keys(session, "a b\r", screen, lines, notices);
+        EXPECT_EQ(notices, "");  // at another question a blank is nothing to say
+    }
+}
+
 TEST(typed_field_text, keeps_what_the_editor_lets_in) {
     const struct {
         std::string typed, kept;

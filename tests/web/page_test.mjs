@@ -907,7 +907,9 @@ test('at the month\'s end the continue button goes on, and Enter alone is told w
   const [atTheName, buttonAtTheName] = await hint();
   assert.match(atTheName, /a blank ends the name/);
   assert.equal(buttonAtTheName, false);
-  await typeAndWait(page, ['ABC'], '(ロード→9 何もしない→10)');
+  // A name with a blank is told what the game takes of it (the rest goes to the menu).
+  await typeAndWait(page, ['ABC DEF'], '正しい入力では、ありません!!');
+  assert.match(await page.$eval('#notices', (notices) => notices.textContent), /the store is named ABC\)/);
   await page.waitForFunction(() => document.getElementById('question-hint').hidden, { timeout: 20000 });
   await typeAndWait(page, ['10'], '何か1文字を入力し、エンターキーを押してください。');
   await page.waitForFunction(() => document.getElementById('continue')?.hidden === false &&
