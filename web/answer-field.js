@@ -58,8 +58,8 @@ export class AnswerField {
 
   // With the field on, the terminal is made no taller than what the screen shows (the visual
   // viewport: less a phone's keyboard, or a phone on its side) above the field pinned below
-  // it, and brought to the top of the screen, so that its last row, where the game asks,
-  // stays in sight above the field.
+  // it and the question's hint, and the page is scrolled where its last row, where the game
+  // asks, stands just above them.
   fitToScreen() {
     const terminal = this.terminalElement;
     const screen = window.visualViewport;
