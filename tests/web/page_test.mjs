@@ -837,7 +837,22 @@ test('how to play opens in Japanese and English, and English text is marked as s
   await page.click('#show-help');
   await page.waitForFunction(() => document.getElementById('help').open, { timeout: 5000 });
   assert.match(await page.$eval('#help section[lang="ja"]', (part) => part.textContent), /社員を集める/);
-  assert.match(await page.$eval('#help section[lang="en"]', (part) => part.textContent), /Hire staff[\s\S]*Month end/);
+  const english = await page.$eval('#help section[lang="en"]', (part) => part.textContent);
+  assert.match(english, /Hire staff[\s\S]*Month end/);
+  // A reader of English alone can read the status report, answer each kind of question and
+  // tell what a refusal means: every line of the first status report is glossed, and every
+  // refusal the transcripts show.
+  const transcript = readFileSync(join(cases, 'first_months', 'expected.txt'), 'utf8').split('\n');
+  const status = transcript.slice(transcript.indexOf('1月') + 2, transcript.indexOf('1月') + 9);
+  assert.equal(status.length, 7);
+  for (const line of status) assert.ok(english.includes(line.split(' ')[0]), line);
+  for (const refusal of readdirSync(cases).flatMap((name) => readFileSync(join(cases, name, 'expected.txt'), 'utf8').split('\n'))
+    .filter((line) => /(!!|！！|ません。?)$/.test(line) && !/ありました|完了|借金はありません/.test(line))) {
+    assert.ok(english.includes(refusal), refusal);
+  }
+  for (const words of ['1 means yes', 'a blank ends it', 'cancels the action', 'any one character']) {
+    assert.ok(english.includes(words), words);
+  }
   // Every English fragment of the page outside the help is in an element marked lang="en".
   const unmarked = await page.evaluate(() => [...document.querySelectorAll('button, label, header p, footer a')]
     .filter((element) => /\([a-z][a-z ,']+\)/i.test(element.textContent))
