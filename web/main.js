@@ -132,17 +132,21 @@ const files = {
   read: async (...request) => (await loadSavesPanel()).read(...request),
 };
 
+// The keyboard back where the player answers: the field when it is on, else the terminal.
+function focusAnswer() {
+  (answerField?.on ? answerField.field : terminal).focus();
+}
+
 // A name put where the player answers, and the keyboard there: in the field when it is on
 // (in place of what it held), else typed into the terminal's line, as if typed there; either
 // way Enter sends it.
 function answerWith(name) {
-  if (answerField?.on) {
-    if (name) answerField.field.value = name;
-    answerField.field.focus();
-  } else {
-    if (name) game?.takeKeys(name);
-    terminal.focus();
+  if (name && answerField?.on) {
+    answerField.field.value = name;
+  } else if (name) {
+    game?.takeKeys(name);
   }
+  focusAnswer();
 }
 
 let answerField = null;
@@ -180,7 +184,7 @@ async function loadQuestionHint() {
     text,
     type: (keys) => {
       game?.takeKeys(keys);
-      (answerField?.on ? answerField.field : terminal).focus();
+      focusAnswer();
     },
   });
   if (questionHint.follow(game?.over)) answerField?.fitToScreen();
