@@ -1,6 +1,7 @@
 // The command players type: the game on any terminal. The game speaks CP932 only; this small
 // filter runs it with pipes on both sides, converts between CP932 and the terminal's character
 // set, edits the typed line itself on a terminal, then ends the way the game ended.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,23 +12,31 @@
 #include <string_view>
 
 #include "frontend/convert.h"
+#include "frontend/journal_folder.h"
 #include "frontend/relay.h"
+#include "frontend/replay.h"
 #include "platform/posix/environment_locale.h"
 #include "platform/posix/standard_streams.h"
 
 namespace {
 
 constexpr const char* usage =
-    "使い方: marutebo [-h | --help | --version]\n"
+    "使い方: marutebo [--resume | --replay [ファイル] | -h | --help | --version]\n"
     "  マルテボを端末の文字コードで遊びます (ゲームは CP932 で話し、ここで変換します)。\n"
+    "  遊んだゲームはすべて記録され (~/.local/state/marutebo/)、途中で終わったゲームは\n"
+    "  次に起動したとき続けられます。--resume はそれを尋ねずに続け、--replay は記録した\n"
+    "  ゲームをもう一度見せます (スペース 一時停止、+ - 速さ、Enter 最後まで、q やめる)。\n"
     "  セーブファイルは、フォルダーを付けない名前なら、いまのフォルダーに書かれます。\n"
     "  行の編集: ← → Home End、Backspace、Delete、Ctrl-U、Ctrl-W、Ctrl-K、↑ ↓ (履歴)。\n"
     "  Ctrl-D (空の行で) で入力を終えるとゲームも終わり、Ctrl-C で中断します。\n"
     "  個数や金額の問いに 0 と答えると、その行動を取り消します。\n"
     "  パイプにも使えます: printf '1\\n丸亀屋\\n0\\n' | marutebo\n"
     "  詳しくは man marutebo を見てください。\n"
-    "Usage: marutebo [-h | --help | --version]\n"
+    "Usage: marutebo [--resume | --replay [FILE] | -h | --help | --version]\n"
     "  Plays marutebo in the terminal's character set (the game speaks CP932; this converts).\n"
+    "  Every game is recorded (~/.local/state/marutebo/), and a game that was cut off can be\n"
+    "  continued the next time. --resume continues it without asking; --replay shows a\n"
+    "  recorded game again (space pauses, + and - change the pace, Enter shows the rest, q stops).\n"
     "  A save file named without a folder is written in the current folder.\n"
     "  Line editing: Left, Right, Home, End, Backspace, Delete, Ctrl-U, Ctrl-W, Ctrl-K,\n"
     "  Up and Down (history).\n"
@@ -97,11 +106,114 @@ int write_text(converters& c, std::string_view utf8, std::FILE* stream) {
     return std::fwrite(text.data(), 1, text.size(), stream) == text.size() ? 0 : 1;
 }
 
-// The first argument the front end cannot take: after an option it knows, the next one.
+// The first argument the front end cannot take.
 std::string_view unknown_argument(int argc, char** argv) {
     const std::string_view first = argv[1];
-    const bool known = first == "-h" || first == "--help" || first == "--version";
-    return known && argc > 2 ? argv[2] : first;
+    const bool known = first == "-h" || first == "--help" || first == "--version" ||
+                       first == "--resume" || first == "--replay";
+    const int takes = first == "--replay" ? 3 : 2;
+    return known && argc > takes ? argv[takes] : first;
+}
+
+// The front end's own lines in the language of the player's locale: Japanese where the
+// messages' locale is Japanese, English elsewhere.
+bool speaks_japanese() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && value[0] != '\0') return std::string_view(value).starts_with("ja");
+    }
+    return false;
+}
+
+// What the player is told of an unfinished game: its store's name (the game's CP932, shown in
+// the terminal's set) and the month it had reached.
+std::string unfinished_game_line(converters& c, const journal_contents& journal) {
+    if (journal.months.empty()) {
+        return speaks_japanese() ? "marutebo: 始めたばかりの途中のゲームがあります。\n"
+                                 : "marutebo: there is an unfinished game, just begun.\n";
+    }
+    const month_numbers& last = journal.months.back();
+    text_session session;
+    std::string name;
+    show_game_bytes(c, session, last.store_name, true, name);
+    const std::string month = std::to_string(last.month);
+    return speaks_japanese() ? "marutebo: 途中のゲームがあります: " + name + " " + month + "月\n"
+                             : "marutebo: there is an unfinished game: " + name + ", month " + month + "\n";
+}
+
+enum class unfinished_choice { resume, new_game, neither };
+
+// Asks on the terminal whether to continue the unfinished game; the end of the input chooses
+// neither, and the game stays unfinished.
+unfinished_choice ask_about_unfinished(converters& c, const journal_contents& journal) {
+    write_text(c, unfinished_game_line(c, journal), stdout);
+    for (;;) {
+        write_text(c, speaks_japanese() ? "続けますか? (続ける→1 新しく始める→2) "
+                                        : "Continue it? (1 = continue, 2 = start a new game) ",
+                   stdout);
+        std::fflush(stdout);
+        std::string answer;
+        int byte = 0;
+        while ((byte = std::getchar()) != EOF && byte != '\n') answer += static_cast<char>(byte);
+        if (byte == EOF && answer.empty()) return unfinished_choice::neither;
+        if (answer == "1") return unfinished_choice::resume;
+        if (answer == "2") return unfinished_choice::new_game;
+    }
+}
+
+// A game with its journal: a new one, or the unfinished one resumed. Without a folder to
+// keep journals in, the game is played without one, and a player at a terminal is told.
+int play_with_journal(const std::string& game, converters& c, bool resume_without_asking) {
+    journal_folder folder = open_journal_folder();
+    open_journal unfinished = newest_unfinished_journal(folder);
+    if (resume_without_asking && unfinished.fd < 0) {
+        write_text(c, speaks_japanese() ? "marutebo: 続けられるゲームがありません\n"
+                                        : "marutebo: there is no unfinished game to continue\n",
+                   stderr);
+        return 1;
+    }
+    bool resume = resume_without_asking;
+    if (!resume && unfinished.fd >= 0 && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
+        const unfinished_choice choice = ask_about_unfinished(c, unfinished.contents);
+        if (choice == unfinished_choice::neither) return 0;
+        resume = choice == unfinished_choice::resume;
+        if (!resume) mark_finished(unfinished, "set-aside");
+    }
+    open_journal journal = resume ? unfinished : create_journal(folder);
+    if (!resume && unfinished.fd >= 0) close(unfinished.fd);
+    if (folder.fd < 0 && isatty(STDIN_FILENO)) {
+        write_text(c, "marutebo: " + folder.path + ": " + folder.problem +
+                          (speaks_japanese() ? " (このゲームは記録されません)\n"
+                                             : " (this game is not recorded)\n"), stderr);
+    }
+    // The game's descriptor 3 is made from this one: it must be another.
+    if (journal.fd >= 0 && journal.fd <= 3) {
+        const int moved = fcntl(journal.fd, F_DUPFD_CLOEXEC, 4);
+        close(journal.fd);
+        journal.fd = moved;
+    }
+    bool player_ended_input = false;
+    const int status = relay_game(game, c, journal.fd, resume, player_ended_input);
+    if (player_ended_input) mark_finished(journal, "input");
+    if (journal.fd >= 0) close(journal.fd);
+    remove_old_journals(folder);
+    if (folder.fd >= 0) close(folder.fd);
+    return status;
+}
+
+// The journal to watch again: the one named, or the newest of the state folder.
+int replay(const std::string& game, converters& c, const char* named) {
+    if (named != nullptr) return replay_journal(game, named, c);
+    journal_folder folder = open_journal_folder();
+    const std::string newest = newest_journal_name(folder);
+    if (folder.fd >= 0) close(folder.fd);
+    if (newest.empty()) {
+        write_text(c, speaks_japanese() ? "marutebo: 記録されたゲームがありません\n"
+                                        : "marutebo: there is no recorded game\n",
+                   stderr);
+        return 2;
+    }
+    return replay_journal(game, folder.path + "/" + newest, c);
 }
 
 }  // namespace
@@ -119,23 +231,28 @@ int main(int argc, char** argv) {
     if (!said.empty()) write_text(c, said, stderr);
     int status = 0;
     const std::string_view option = argc > 1 ? argv[1] : "";
+    const bool plays = argc == 1 || (argc == 2 && option == "--resume") ||
+                       (option == "--replay" && argc <= 3);
+    std::string game;
     if (argc == 2 && (option == "-h" || option == "--help")) {
         status = write_text(c, usage, stdout);
     } else if (argc == 2 && option == "--version") {
         status = std::puts("marutebo " MARUTEBO_VERSION " (terminal front end)") == EOF ? 1 : 0;
-    } else if (argc > 1) {
+    } else if (!plays) {
         const std::string_view unknown = unknown_argument(argc, argv);
         std::fprintf(stderr, "marutebo: ");
         std::fwrite(unknown.data(), 1, unknown.size(), stderr);
         write_text(c, ": この引数は使えません (unknown argument)\n", stderr);
         write_text(c, usage, stderr);
         status = 2;
-    } else if (const std::string game = find_game(argv[0]); game.empty()) {
+    } else if (game = find_game(argv[0]); game.empty()) {
         write_text(c, "marutebo: ゲーム本体が見つかりません (the game program is not installed)\n",
                    stderr);
         status = 127;
+    } else if (option == "--replay") {
+        status = replay(game, c, argc == 3 ? argv[2] : nullptr);
     } else {
-        status = relay_game(game, c);
+        status = play_with_journal(game, c, option == "--resume");
     }
     close_converters(c);
     return status;

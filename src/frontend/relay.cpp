@@ -57,8 +57,23 @@ bool write_all_unless_ending(int fd, std::string_view bytes) {
 // game_errors what it reads from (the game's standard output and standard error; -1 when
 // both go into game_out, and the game then writes its reason lines in CP932 there). The
 // front end's ends never block it.
-pid_t start_game(const std::string& game, const sigset_t& original_mask, int& game_in,
-                 int& game_out, int& game_errors) {
+// The game's arguments: none, or those that hand it its journal on descriptor 3.
+std::vector<const char*> game_arguments(const std::string& game, int journal_fd, bool resume,
+                                        bool typed_at_keyboard) {
+    std::vector<const char*> arguments{game.c_str()};
+    if (journal_fd >= 0) {
+        arguments.insert(arguments.end(), {"--journal", "3"});
+        if (resume) arguments.push_back("--resume");
+        // A player's answers are each on the disk before the game acts on them; a script's
+        // would only be slowed down by it.
+        if (typed_at_keyboard) arguments.push_back("--sync");
+    }
+    arguments.push_back(nullptr);
+    return arguments;
+}
+
+pid_t start_game(const std::vector<const char*>& arguments, int journal_fd,
+                 const sigset_t& original_mask, int& game_in, int& game_out, int& game_errors) {
     // Where the front end's output and errors go to one place (a terminal, 2>&1), the game's
     // reason lines are best in the game's own stream, where they stay between the lines the
     // game wrote before and after them.
@@ -84,6 +99,7 @@ pid_t start_game(const std::string& game, const sigset_t& original_mask, int& ga
     posix_spawn_file_actions_adddup2(&files, to_game[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&files, from_game[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&files, errors_from_game[1], STDERR_FILENO);
+    if (journal_fd >= 0) posix_spawn_file_actions_adddup2(&files, journal_fd, 3);
     // The game starts before the front end changes any signal's handling, and with the mask
     // the front end was given.
     posix_spawnattr_t attributes;
@@ -91,8 +107,8 @@ pid_t start_game(const std::string& game, const sigset_t& original_mask, int& ga
     posix_spawnattr_setsigmask(&attributes, &original_mask);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
     pid_t pid = -1;
-    char* arguments[] = {const_cast<char*>(game.c_str()), nullptr};
-    const int failed = posix_spawn(&pid, game.c_str(), &files, &attributes, arguments, environ);
+    const int failed = posix_spawn(&pid, arguments[0], &files, &attributes,
+                                   const_cast<char* const*>(arguments.data()), environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&files);
     close(to_game[0]);
@@ -139,6 +155,7 @@ struct relay {
     line_editor& editor = session.editor;
     int output_column = 0;       // where the game's output left the cursor
     int output_error = 0;        // why the front end's standard output could not be written
+    bool player_ended_input = false;  // the player's input ended (not the front end's)
 };
 
 // The front end's standard output; why a write failed (not one a signal cut short) is
@@ -216,6 +233,7 @@ void take_typed_bytes(relay& r, std::string_view bytes) {
     const bool at_end = bytes.empty();
     if (!r.editing) {
         r.typing = !at_end;
+        r.player_ended_input = at_end;
         send_to_game(r, bytes, at_end);
         return;
     }
@@ -232,6 +250,7 @@ void take_typed_bytes(relay& r, std::string_view bytes) {
         r.output_column = 0;
     }
     r.typing = !at_end && !r.editor.input_ended;
+    r.player_ended_input = !r.typing;
 }
 
 // Reads what the game wrote on its standard output and shows it; false once that output has
@@ -367,7 +386,8 @@ int end_as_the_game_did(converters& c, int signal_number) {
 
 }  // namespace
 
-int relay_game(const std::string& game, converters& c) {
+int relay_game(const std::string& game, converters& c, int journal_fd, bool resume,
+               bool& player_ended_input) {
     // The signals wait until the game's number is known, so that every one is passed on.
     sigset_t ending, original_mask;
     sigemptyset(&ending);
@@ -376,7 +396,9 @@ int relay_game(const std::string& game, converters& c) {
     }
     sigprocmask(SIG_BLOCK, &ending, &original_mask);
     relay r{c};
-    const pid_t pid = start_game(game, original_mask, r.game_in, r.game_out, r.game_errors);
+    r.editing = may_edit_lines();
+    const pid_t pid = start_game(game_arguments(game, journal_fd, resume, r.editing), journal_fd,
+                                 original_mask, r.game_in, r.game_out, r.game_errors);
     if (pid < 0) {
         std::fprintf(stderr, "%s: %s を起動できません (cannot start it): %s\n",
                      program_invocation_short_name, game.c_str(), std::strerror(errno));
@@ -386,7 +408,6 @@ int relay_game(const std::string& game, converters& c) {
     catch_signals(pid);
     sigprocmask(SIG_SETMASK, &original_mask, nullptr);
 
-    r.editing = may_edit_lines();
     r.gathering = isatty(STDOUT_FILENO) == 0;
     r.editor.set = locale_characters();
     move_bytes(r);
@@ -402,6 +423,7 @@ int relay_game(const std::string& game, converters& c) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    player_ended_input = r.player_ended_input && ending_signal() == 0 && WIFEXITED(status);
     // Asked to end (Ctrl-C, say), the front end ends by that signal as the game did, so a
     // shell shows 130 after Ctrl-C.
     if (ending_signal() != 0) return end_by_signal(ending_signal());

@@ -12,4 +12,9 @@
 // restored. A game that ends by a signal of its own (a crash) is said so in one line, and the
 // front end ends with 128 + its number. When the front end's output cannot be written, it
 // ends as the game does: by SIGPIPE when its reader has gone, with 1 otherwise.
-int relay_game(const std::string& game, converters& c);
+//
+// With a journal (journal_fd not -1) the game records itself into it, or with resume plays
+// its record again first and goes on from there. player_ended_input says whether the player
+// ended the input (Ctrl-D, the end of a script) rather than a signal or the front end.
+int relay_game(const std::string& game, converters& c, int journal_fd, bool resume,
+               bool& player_ended_input);

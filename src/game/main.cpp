@@ -1,12 +1,14 @@
-// Wires the console and the system clock to the game.
+// Wires the console, the system clock and the host's journal to the game.
 #include <cstdio>
 #include <ctime>
 #include <istream>
 #include <ostream>
 #include <streambuf>
 
-#include "platform/console_setup.h"
 #include "game/entry.h"
+#include "journal/game_journal.h"
+#include "platform/console_setup.h"
+#include "platform/journal_host.h"
 
 namespace {
 
@@ -18,7 +20,7 @@ class stdin_bytes : public std::streambuf {
 
 protected:
     int_type underflow() override {
-        const int got = read_standard_input();
+        const int got = journal_input_byte(read_standard_input);
         if (got == EOF) return traits_type::eof();
         byte_ = static_cast<char>(got);
         setg(&byte_, &byte_, &byte_ + 1);
@@ -33,24 +35,64 @@ class stdout_lines : public std::streambuf {
 protected:
     std::streamsize xsputn(const char* bytes, std::streamsize size) override {
         return static_cast<std::streamsize>(
-            write_standard_output(bytes, static_cast<std::size_t>(size)));
+            journal_output(bytes, static_cast<std::size_t>(size), write_standard_output));
     }
     int_type overflow(int_type byte) override {
         if (traits_type::eq_int_type(byte, traits_type::eof())) return traits_type::not_eof(byte);
         const char one = traits_type::to_char_type(byte);
-        return write_standard_output(&one, 1) == 1 ? byte : traits_type::eof();
+        return journal_output(&one, 1, write_standard_output) == 1 ? byte : traits_type::eof();
     }
     int sync() override { return 0; }  // stdout is unbuffered: nothing is held back
 };
 
+// Starts the journal the host asked for. False, with the line said, when its recorded
+// journal cannot be read.
+bool start_journal(int argc, char** argv) {
+    journal_setup setup = journal_from_host(argc, argv);
+    const auto write = [](std::string_view records) { write_to_host_journal(records); };
+    if (setup.request == journal_request::none) return true;
+    if (setup.request == journal_request::record) {
+        start_recording(write, MARUTEBO_VERSION, setup.input_end_finishes);
+        return true;
+    }
+    journal_contents recorded;
+    std::string problem;
+    if (!read_journal(setup.recorded, recorded, problem)) {
+        std::fprintf(stderr, "%s\n", problem.c_str());
+        return false;
+    }
+    if (setup.request == journal_request::resume) {
+        start_resuming(std::move(recorded), write, setup.input_end_finishes);
+    } else {
+        start_replaying(std::move(recorded));
+    }
+    return true;
+}
+
 }  // namespace
 
-int main() {
+// Run alone the game reads no arguments; its host's arguments ask for a journal. A recorded
+// game that would not play again as it was is refused with status 2, its one line on standard
+// error and nothing on standard output.
+int main(int argc, char** argv) {
     set_up_console();
     std::setvbuf(stdout, nullptr, _IONBF, 0);
+    if (!start_journal(argc, argv)) return 2;
     stdin_bytes standard_input;
     stdout_lines standard_output;
     std::istream in(&standard_input);
     std::ostream out(&standard_output);
-    return play_marutebo(in, out, [] { return std::int64_t{std::time(nullptr)}; });
+    int status = 0;
+    try {
+        status = play_marutebo(in, out, [] {
+            return journal_clock([] { return std::int64_t{std::time(nullptr)}; });
+        });
+        if (!finish_journal()) status = 1;
+    } catch (const journal_played_out&) {
+        if (!finish_journal()) status = 1;
+    } catch (const journal_differs& differs) {
+        std::fprintf(stderr, "%s\n", differs.what.c_str());
+        return 2;
+    }
+    return status;
 }

@@ -5,6 +5,7 @@
 #include "actions/actions.h"
 #include "foundation/game_state.h"
 #include "foundation/status_report.h"
+#include "journal/game_journal.h"
 #include "savegame/savegame.h"
 #include "settlement/settlement.h"
 #include "text/cp932.h"
@@ -103,9 +104,16 @@ void run_game(console& io, random_source& random) {
         show_status(io, game.store_name, game.month, game.funds, game.staff_usable,
                     game.staff_total, game.goods, game.warehouse_capacity, game.shop_count,
                     game.debt, game.shares_held, game.share_price, "月"_cp932);
-        if (choose_actions(io, random, game) == month_end::quit) return;
+        journal_month({game.month, game.funds, game.staff_usable, game.staff_total, game.goods,
+                       game.warehouse_capacity, game.shop_count, game.debt, game.shares_held,
+                       game.share_price, game.store_name});
+        if (choose_actions(io, random, game) == month_end::quit) {
+            journal_game_end("quit");
+            return;
+        }
         if (settle_month(io, random, game.funds, game.goods, game.month, game.staff_total,
                          game.debt) == game_over) {
+            journal_game_end("over");
             return;
         }
     }

@@ -1,11 +1,13 @@
 // Menu choice 9: a save file read back into the running game, which then goes on at the
 // menu of the loaded month with a new share price.
 #include "foundation/status_report.h"
+#include "journal/game_journal.h"
 #include "platform/file_system.h"
 #include "savegame/save_file.h"
 #include "savegame/savegame.h"
 
 #include <string>
+#include <vector>
 
 void load_game(console& io, random_source& random, int& funds, int& staff_total,
                int& staff_usable, int& goods, int& debt, int& warehouse_capacity,
@@ -16,10 +18,17 @@ void load_game(console& io, random_source& random, int& funds, int& staff_total,
     const bool usable_name = read_file_name(io, file_name, reason);
     write_line(io, "ロード中"_cp932);
     // A file that cannot be read whole changes nothing: the running game is worth more than
-    // an empty one.
-    save_lines lines;
-    if (!usable_name || !read_save_lines(file_name, lines, reason)) {
-        report_file_problem(file_name, reason);
+    // an empty one. A game played again from its journal reads no file: it is given the lines
+    // the load read then.
+    const auto read_file = [&](std::vector<std::string>& read, std::string& why) {
+        save_lines from_file;
+        if (!read_save_lines(file_name, from_file, why)) return false;
+        read.assign(from_file.begin(), from_file.end());
+        return true;
+    };
+    std::vector<std::string> lines;
+    if (!usable_name || !journal_load(read_file, lines, reason)) {
+        if (!journal_replaying()) report_file_problem(file_name, reason);
         write_line(io, "ロードできませんでした!!"_cp932);
         return;
     }

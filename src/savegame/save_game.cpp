@@ -1,4 +1,5 @@
 // Menu choice 8: the running game written to a file that the player names.
+#include "journal/game_journal.h"
 #include "platform/file_system.h"
 #include "savegame/save_file.h"
 #include "savegame/savegame.h"
@@ -24,10 +25,14 @@ void save_game(console& io, const int& funds, const int& staff_total, const int&
     lines[shop_count_line] = std::to_string(shop_count);
     lines[month_line] = std::to_string(month);
     lines[shares_held_line] = std::to_string(shares_held);
-    if (usable_name && replace_file_whole(file_name, format_save_file(lines), reason)) {
+    // A game played again from its journal writes no file: it is told what the save met.
+    const auto write_file = [&](std::string& why) {
+        return replace_file_whole(file_name, format_save_file(lines), why);
+    };
+    if (usable_name && journal_save(write_file, reason)) {
         write_line(io, "セーブ完了"_cp932);
         return;
     }
-    report_file_problem(file_name, reason);
+    if (!journal_replaying()) report_file_problem(file_name, reason);
     write_line(io, "セーブできませんでした!!"_cp932);
 }

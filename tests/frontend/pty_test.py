@@ -42,6 +42,8 @@ class terminal:
 
     def __init__(self, play, folder, env, stdout=None, held=()):
         self.master, slave = os.openpty()
+        # Each run keeps its journals apart: a game cut off by one is not offered to the next.
+        env = dict(env, XDG_STATE_HOME=tempfile.mkdtemp(dir=folder))
         self.process = subprocess.Popen(
             [*held, play], stdin=slave, stdout=stdout or slave, stderr=slave, cwd=folder, env=env,
             start_new_session=True,

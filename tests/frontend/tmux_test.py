@@ -86,7 +86,7 @@ class story:
         while "ゲーム" in screen() and time.monotonic() < deadline:  # the last story is gone
             time.sleep(0.05)
         # The trap keeps the shell going after a Ctrl-C, to write down how the game ended.
-        type_line(f"trap : INT; stty -a > before; env {environment} {shlex.quote(play)}; "
+        type_line(f"trap : INT; stty -a > before; env {environment} XDG_STATE_HOME=$(mktemp -d -p \"$PWD\") {shlex.quote(play)}; "
                   f"echo $? > status; stty -a > after")
 
     def ending(self, seconds=10):
@@ -243,7 +243,7 @@ def stop_and_go_on(folder, play):
         if os.path.exists(os.path.join(folder, name)):
             os.unlink(os.path.join(folder, name))
     type_line("clear; stty -a > before")
-    type_line(f"env LANG=C.UTF-8 LC_ALL=C.UTF-8 {shlex.quote(play)}")
+    type_line(f"env XDG_STATE_HOME=$(mktemp -d -p \"$PWD\") LANG=C.UTF-8 LC_ALL=C.UTF-8 {shlex.quote(play)}")
     ok = wait_for("ゲームを始めますか?(y→1/n→2)")
     type_line("1")
     ok = ok and wait_for("はじめる店の名前を入力してください")
@@ -271,12 +271,13 @@ def stop_and_go_on(folder, play):
           f"Ctrl-Z, bg, fg: stty as before while stopped and after; editing goes on ({seen!r})")
 
 
-def stop_without_job_control(play):
+def stop_without_job_control(play, folder):
     """Ctrl-Z where no shell can stop the game (the front end is the window's own program, as
     a desktop entry starts it): nothing happens, and the line stays drawn once."""
     window = f"{SESSION}-alone"
-    subprocess.run(["tmux", "new-session", "-d", "-s", window, "-x", "120", "-y", "30",
-                    f"env LANG=C.UTF-8 LC_ALL=C.UTF-8 {shlex.quote(play)}"], check=True)
+    subprocess.run(["tmux", "new-session", "-d", "-s", window, "-x", "120", "-y", "30", "-c",
+                    folder, f"env XDG_STATE_HOME=$(mktemp -d -p \"$PWD\") LANG=C.UTF-8 "
+                    f"LC_ALL=C.UTF-8 {shlex.quote(play)}"], check=True)
     shown = lambda: tmux("capture-pane", "-p", "-t", window).stdout
     send = lambda *words: tmux("send-keys", "-t", window, *words)
     try:
@@ -299,7 +300,7 @@ def stop_without_job_control(play):
 
 
 def stories(folder, play):
-    stop_without_job_control(play)
+    stop_without_job_control(play, folder)
     editing_table(folder, play)
     purchase_and_history(folder, play)
     paste_and_resize(folder, play)

@@ -1,0 +1,48 @@
+// A journal of any bytes: read as the front end and the game read one, then, when it reads,
+// played again as a replay plays it, which asks nothing of the file system or the clock.
+#include <cstddef>
+#include <cstdint>
+#include <sstream>
+#include <streambuf>
+#include <string>
+
+#include "game/entry.h"
+#include "journal/game_journal.h"
+#include "journal/journal_format.h"
+
+namespace {
+
+// The game's input as the program's main reads it: byte by byte through the journal.
+class journal_input : public std::streambuf {
+    char byte_ = 0;
+
+protected:
+    int_type underflow() override {
+        const int got = journal_input_byte([] { return -1; });
+        if (got < 0) return traits_type::eof();
+        byte_ = static_cast<char>(got);
+        setg(&byte_, &byte_, &byte_ + 1);
+        return traits_type::to_int_type(byte_);
+    }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    journal_contents journal;
+    std::string problem;
+    journal_is_finished(text);
+    if (!read_journal(text, journal, problem)) return 0;
+    start_replaying(std::move(journal));
+    journal_input in_bytes;
+    std::istream in(&in_bytes);
+    std::ostringstream out;
+    try {
+        play_marutebo(in, out, [] { return journal_clock([] { return std::int64_t{0}; }); });
+        finish_journal();
+    } catch (const journal_differs&) {
+    } catch (const journal_played_out&) {
+    }
+    return 0;
+}

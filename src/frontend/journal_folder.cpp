@@ -1,0 +1,194 @@
+// The state folder and its journals.
+#include "frontend/journal_folder.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+constexpr const char* journal_suffix = ".journal";
+
+// $XDG_STATE_HOME when it is an absolute path (a relative one is to be ignored), otherwise
+// ~/.local/state; empty when neither can be told.
+std::string state_home() {
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state != nullptr && state[0] == '/') return state;
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] != '/') return "";
+    return std::string(home) + "/.local/state";
+}
+
+// Each missing folder of the path made 0700, as the XDG rules ask of the state home.
+bool make_folders(const std::string& path) {
+    for (std::size_t at = 1; at <= path.size(); ++at) {
+        if (at != path.size() && path[at] != '/') continue;
+        const std::string part = path.substr(0, at);
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    return true;
+}
+
+bool is_journal_name(const std::string& name) {
+    return name.size() > std::strlen(journal_suffix) && name[0] != '.' &&
+           name.ends_with(journal_suffix);
+}
+
+std::vector<std::string> journal_names(const journal_folder& folder) {
+    std::vector<std::string> names;
+    const int listed = dup(folder.fd);
+    DIR* entries = listed >= 0 ? fdopendir(listed) : nullptr;
+    if (entries == nullptr) {
+        if (listed >= 0) close(listed);
+        return names;
+    }
+    rewinddir(entries);
+    while (const dirent* entry = readdir(entries)) {
+        if (is_journal_name(entry->d_name)) names.emplace_back(entry->d_name);
+    }
+    closedir(entries);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A plain file of the folder, never through a link.
+int open_in_folder(const journal_folder& folder, const std::string& name, int flags) {
+    const int fd = openat(folder.fd, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    struct stat status {};
+    if (fd >= 0 && (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The last record of a journal, for whether it is finished.
+bool file_is_finished(int fd) {
+    struct stat status {};
+    if (fstat(fd, &status) != 0) return false;
+    const off_t tail = std::min<off_t>(status.st_size, 512);
+    std::string last(static_cast<std::size_t>(tail), '\0');
+    const ssize_t got = pread(fd, last.data(), last.size(), status.st_size - tail);
+    if (got != tail) return false;
+    return journal_is_finished(last);
+}
+
+}  // namespace
+
+journal_folder open_journal_folder() {
+    journal_folder folder;
+    const std::string home = state_home();
+    if (home.empty()) {
+        folder.problem = "neither XDG_STATE_HOME nor HOME names a folder";
+        return folder;
+    }
+    folder.path = home + "/marutebo";
+    if (!make_folders(folder.path)) {
+        folder.problem = std::strerror(errno);
+        return folder;
+    }
+    folder.fd = open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat status {};
+    if (folder.fd < 0 || fstat(folder.fd, &status) != 0) {
+        folder.problem = std::strerror(errno);
+    } else if (status.st_uid != geteuid() || (status.st_mode & 077) != 0) {
+        folder.problem = "the folder belongs to another user or others may use it";
+    }
+    if (!folder.problem.empty() && folder.fd >= 0) {
+        close(folder.fd);
+        folder.fd = -1;
+    }
+    return folder;
+}
+
+open_journal create_journal(const journal_folder& folder) {
+    open_journal journal;
+    if (folder.fd < 0) return journal;
+    const std::time_t now = std::time(nullptr);
+    std::tm utc {};
+    gmtime_r(&now, &utc);
+    char began[32];
+    std::strftime(began, sizeof began, "%Y%m%dT%H%M%SZ", &utc);
+    journal.name = std::string(began) + "-" + std::to_string(getpid()) + journal_suffix;
+    journal.fd = openat(folder.fd, journal.name.c_str(),
+                        O_RDWR | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (journal.fd >= 0) flock(journal.fd, LOCK_EX | LOCK_NB);
+    return journal;
+}
+
+open_journal newest_unfinished_journal(const journal_folder& folder) {
+    open_journal journal;
+    if (folder.fd < 0) return journal;
+    std::vector<std::string> names = journal_names(folder);
+    for (auto name = names.rbegin(); name != names.rend(); ++name) {
+        const int fd = open_in_folder(folder, *name, O_RDWR | O_APPEND);
+        if (fd < 0) continue;
+        std::string text, problem;
+        const bool ours = flock(fd, LOCK_EX | LOCK_NB) == 0 && !file_is_finished(fd) &&
+                          read_journal_file(fd, text);
+        // A record cut off by a power cut is the line the player was typing: it goes.
+        if (ours && !text.empty() && text.back() != '\n') {
+            const std::size_t whole = text.rfind('\n') + 1;
+            if (ftruncate(fd, static_cast<off_t>(whole)) == 0) text.resize(whole);
+        }
+        if (!ours || !read_journal(text, journal.contents, problem)) {
+            close(fd);  // played elsewhere, finished or unreadable
+            continue;
+        }
+        journal.fd = fd;
+        journal.name = *name;
+        return journal;
+    }
+    return journal;
+}
+
+std::string newest_journal_name(const journal_folder& folder) {
+    if (folder.fd < 0) return "";
+    const std::vector<std::string> names = journal_names(folder);
+    return names.empty() ? "" : names.back();
+}
+
+void mark_finished(open_journal& journal, const char* how) {
+    if (journal.fd < 0 || file_is_finished(journal.fd)) return;
+    const std::string record = ending_record(how, nullptr);
+    if (write(journal.fd, record.data(), record.size()) == static_cast<ssize_t>(record.size())) {
+        fsync(journal.fd);
+    }
+}
+
+void remove_old_journals(const journal_folder& folder) {
+    if (folder.fd < 0) return;
+    std::vector<std::string> finished;
+    for (const std::string& name : journal_names(folder)) {
+        const int fd = open_in_folder(folder, name, O_RDONLY);
+        if (fd < 0) continue;
+        if (file_is_finished(fd)) finished.push_back(name);
+        close(fd);
+    }
+    if (finished.size() <= finished_journals_kept) return;
+    for (std::size_t i = 0; i + finished_journals_kept < finished.size(); ++i) {
+        unlinkat(folder.fd, finished[i].c_str(), 0);
+    }
+}
+
+bool read_journal_file(int fd, std::string& text) {
+    text.clear();
+    char block[65536];
+    for (off_t at = 0; text.size() <= longest_journal_bytes;) {
+        const ssize_t got = pread(fd, block, sizeof block, at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) break;
+        text.append(block, static_cast<std::size_t>(got));
+        at += got;
+    }
+    return true;
+}

@@ -1,0 +1,50 @@
+// The journals the front end keeps, one for each game it runs, in the player's state folder
+// ($XDG_STATE_HOME/marutebo, or ~/.local/state/marutebo): the folder 0700, each file 0600,
+// named by when its game began, so that names sort as the games began. A journal is open
+// and locked while its game runs, so that another front end never offers to resume it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "journal/journal_format.h"
+
+// The most finished games' journals kept; the oldest go first.
+inline constexpr std::size_t finished_journals_kept = 100;
+
+struct journal_folder {
+    int fd = -1;         // the folder, held open; -1 when there is none to keep journals in
+    std::string path;    // as the player's system spells it, for messages
+    std::string problem; // why there is none
+};
+
+// Opens the folder, making it where it is missing. A folder that is a link, belongs to
+// another user or lets others write is not used.
+journal_folder open_journal_folder();
+
+struct open_journal {
+    int fd = -1;                 // read and appended to; locked
+    std::string name;            // within the folder
+    journal_contents contents{}; // as read when it was opened to resume
+};
+
+// A new journal for a game about to begin; fd -1 when it cannot be made.
+open_journal create_journal(const journal_folder& folder);
+
+// The newest journal of an unfinished game that no other front end is playing, opened and
+// locked; fd -1 when there is none. A journal that cannot be read is passed over.
+open_journal newest_unfinished_journal(const journal_folder& folder);
+
+// The newest journal of any game, for watching it again: its name, or empty.
+std::string newest_journal_name(const journal_folder& folder);
+
+// Marks the game of an open journal finished in the way said ("input", "set-aside"), unless
+// it is finished already.
+void mark_finished(open_journal& journal, const char* how);
+
+// Removes the oldest finished journals beyond finished_journals_kept.
+void remove_old_journals(const journal_folder& folder);
+
+// Reads a whole journal file that is open, from its start, at most the longest a journal may
+// be and one byte more; false on a read error.
+bool read_journal_file(int fd, std::string& text);

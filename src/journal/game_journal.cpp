@@ -1,0 +1,255 @@
+// The one journal of a program run, and the rule for each of the game's outside calls.
+#include "journal/game_journal.h"
+
+#include <utility>
+
+namespace {
+
+enum class journal_mode { none, recording, replaying_to_resume, replaying_to_watch };
+
+struct journal_state {
+    journal_mode mode = journal_mode::none;
+    journal_writer writer;
+    bool input_end_finishes = false;
+    std::string waiting;         // records not yet handed to the writer
+    std::string input_line;      // input bytes taken since the last input record
+    output_digest digest;        // of all the output, the replayed part's included
+    // The record being played again, and how far each of its streams has been taken.
+    journal_contents recorded;
+    std::size_t input_taken = 0, clocks_taken = 0, saves_taken = 0, loads_taken = 0;
+    std::string held_output;     // the replayed part's output, shown once it is all played
+    std::size_t (*write_output)(const char*, std::size_t) = nullptr;
+    bool ended = false;          // an end was recorded
+    std::string differs;         // why a replay stopped in the input, said at the finish
+};
+
+journal_state journal;
+
+bool replaying() {
+    return journal.mode == journal_mode::replaying_to_resume ||
+           journal.mode == journal_mode::replaying_to_watch;
+}
+
+void hand_over() {
+    if (journal.waiting.empty() || !journal.writer) return;
+    journal.writer(journal.waiting);
+    journal.waiting.clear();
+}
+
+void keep_input_line() {
+    if (journal.input_line.empty()) return;
+    journal.waiting += input_record(journal.input_line);
+    journal.input_line.clear();
+}
+
+void record(const std::string& line) {
+    if (journal.mode != journal_mode::recording) return;
+    keep_input_line();
+    journal.waiting += line;
+}
+
+bool streams_all_taken() {
+    const journal_contents& r = journal.recorded;
+    return journal.input_taken == r.input.size() && journal.clocks_taken == r.clocks.size() &&
+           journal.saves_taken == r.saves.size() && journal.loads_taken == r.loads.size();
+}
+
+[[noreturn]] void differs(const std::string& what) {
+    journal.held_output.clear();
+    throw journal_differs{what};
+}
+
+// The record has run out where the game wants more of it. A resumed game goes on live from
+// here, its replayed output shown at once; a watched replay ends.
+void record_ran_out() {
+    if (!streams_all_taken()) differs("the game as played again asks for other things than were recorded");
+    if (journal.mode == journal_mode::replaying_to_watch) {
+        const std::optional<journal_ending>& ending = journal.recorded.ending;
+        if (ending && (ending->how == "quit" || ending->how == "over")) {
+            differs("the game as played again goes on past its recorded end");
+        }
+        throw journal_played_out{};
+    }
+    journal.mode = journal_mode::recording;
+    if (journal.write_output != nullptr && !journal.held_output.empty()) {
+        const std::string shown = std::exchange(journal.held_output, {});
+        journal.write_output(shown.data(), shown.size());
+    }
+}
+
+}  // namespace
+
+void start_recording(journal_writer writer, std::string_view version, bool input_end_finishes) {
+    journal = {};
+    journal.mode = journal_mode::recording;
+    journal.writer = std::move(writer);
+    journal.input_end_finishes = input_end_finishes;
+    journal.waiting = journal_first_line(version);
+    hand_over();
+}
+
+void start_resuming(journal_contents recorded, journal_writer writer, bool input_end_finishes) {
+    journal = {};
+    journal.mode = journal_mode::replaying_to_resume;
+    journal.writer = std::move(writer);
+    journal.input_end_finishes = input_end_finishes;
+    journal.recorded = std::move(recorded);
+}
+
+void start_replaying(journal_contents recorded) {
+    journal = {};
+    journal.mode = journal_mode::replaying_to_watch;
+    journal.recorded = std::move(recorded);
+}
+
+namespace {
+
+int take_input_byte(int (*live)()) {
+    if (replaying()) {
+        const std::string& input = journal.recorded.input;
+        if (journal.input_taken < input.size()) {
+            return static_cast<unsigned char>(input[journal.input_taken++]);
+        }
+        // A watched game whose player ended the input ends as it did then.
+        const bool input_ended_then =
+            !journal.recorded.ending || journal.recorded.ending->how == "input";
+        if (journal.mode == journal_mode::replaying_to_watch && input_ended_then &&
+            streams_all_taken()) {
+            if (journal.recorded.input_end_digest &&
+                *journal.recorded.input_end_digest != journal.digest.value) {
+                differs("the game as played again says other things than were recorded");
+            }
+            return -1;
+        }
+        record_ran_out();
+    }
+    // What the player has seen is kept before the game waits for the player: a game cut
+    // off at this question comes back to it with the draws it showed.
+    hand_over();
+    const int byte = live();
+    if (journal.mode != journal_mode::recording) return byte;
+    if (byte < 0) {
+        if (!journal.ended) {
+            record(input_end_record(journal.digest));
+            if (journal.input_end_finishes) record(ending_record("input", &journal.digest));
+            journal.ended = true;
+        }
+        hand_over();
+        return byte;
+    }
+    journal.input_line += static_cast<char>(byte);
+    if (byte == '\n' || journal.input_line.size() >= 4096) {
+        keep_input_line();
+        hand_over();  // the answer is kept before the game acts on it
+    }
+    return byte;
+}
+
+}  // namespace
+
+// The input is read through a stream, which would take an exception for a failed read: a
+// replay that stops in the input ends the game as the end of its input does, and the finish
+// says why.
+int journal_input_byte(int (*live)()) {
+    try {
+        return take_input_byte(live);
+    } catch (const journal_differs& differs) {
+        journal.differs = differs.what;
+    } catch (const journal_played_out&) {
+    }
+    return -1;
+}
+
+std::int64_t journal_clock(const std::function<std::int64_t()>& live) {
+    if (replaying()) {
+        const std::vector<clock_reading>& clocks = journal.recorded.clocks;
+        if (journal.clocks_taken < clocks.size()) {
+            const clock_reading& reading = clocks[journal.clocks_taken++];
+            if (reading.digest != journal.digest.value) {
+                differs("the game as played again says other things than were recorded (before clock reading " +
+                        std::to_string(journal.clocks_taken) + ")");
+            }
+            return reading.seconds;
+        }
+        record_ran_out();
+    }
+    const std::int64_t seconds = live();
+    record(clock_record(seconds, journal.digest));
+    return seconds;
+}
+
+bool journal_save(const std::function<bool(std::string& reason)>& write_file, std::string& reason) {
+    if (replaying()) {
+        if (journal.saves_taken < journal.recorded.saves.size()) {
+            const file_answer& answer = journal.recorded.saves[journal.saves_taken++];
+            reason = answer.reason;
+            return answer.done;
+        }
+        record_ran_out();
+    }
+    const bool done = write_file(reason);
+    record(save_record(done, reason));
+    return done;
+}
+
+bool journal_load(const std::function<bool(std::vector<std::string>& lines, std::string& reason)>& read_lines,
+                  std::vector<std::string>& lines, std::string& reason) {
+    if (replaying()) {
+        if (journal.loads_taken < journal.recorded.loads.size()) {
+            const file_answer& answer = journal.recorded.loads[journal.loads_taken++];
+            reason = answer.reason;
+            lines = answer.lines;
+            return answer.done;
+        }
+        record_ran_out();
+    }
+    const bool done = read_lines(lines, reason);
+    record(load_record(done, reason, lines));
+    return done;
+}
+
+bool journal_replaying() { return replaying(); }
+
+std::size_t journal_output(const char* bytes, std::size_t size,
+                           std::size_t (*write)(const char*, std::size_t)) {
+    journal.write_output = write;
+    if (journal.mode == journal_mode::none) return write(bytes, size);
+    add_to_digest(journal.digest, std::string_view(bytes, size));
+    if (replaying()) {
+        journal.held_output.append(bytes, size);
+        return size;
+    }
+    return write(bytes, size);
+}
+
+void journal_month(const month_numbers& numbers) { record(month_record(numbers)); }
+
+void journal_game_end(std::string_view how) {
+    if (replaying()) {
+        const std::optional<journal_ending>& ending = journal.recorded.ending;
+        if (!ending || ending->how != how || (ending->digest && *ending->digest != journal.digest.value)) {
+            differs("the game as played again ends otherwise than it was recorded");
+        }
+        return;
+    }
+    if (journal.mode != journal_mode::recording || journal.ended) return;
+    record(ending_record(how, &journal.digest));
+    journal.ended = true;
+    hand_over();
+}
+
+bool finish_journal() {
+    if (!journal.differs.empty()) throw journal_differs{journal.differs};
+    if (replaying()) {
+        if (!streams_all_taken()) differs("the game as played again ends before its record does");
+        journal.mode = journal_mode::none;
+        const std::string shown = std::exchange(journal.held_output, {});
+        if (journal.write_output != nullptr && !shown.empty()) {
+            return journal.write_output(shown.data(), shown.size()) == shown.size();
+        }
+        return true;
+    }
+    keep_input_line();
+    hand_over();
+    return true;
+}

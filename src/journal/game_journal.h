@@ -1,0 +1,73 @@
+// The game's side of its journal: where the game meets its platform (the input, the clock,
+// the save files, the output), each call here either takes the platform's answer and records
+// it, or gives the recorded answer back without asking the platform. One journal lasts for the
+// whole program run, as the console does; with none started, every call goes to the platform
+// and nothing else happens.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "journal/journal_format.h"
+
+// Where the records go. An answer (an input record) is handed over before the game acts on
+// it; the other records may wait in memory until the next answer or the end.
+using journal_writer = std::function<void(std::string_view records)>;
+
+// Thrown where a replay would not give what was played: the game stops, writes nothing more,
+// and the program refuses the journal. Only the program's main catches it.
+struct journal_differs {
+    std::string what;
+};
+
+// Thrown in a replay when the record ends where the game wanted more than the player gave
+// (an unfinished game's last month): the replay is over. Only the program's main catches it.
+struct journal_played_out {};
+
+// A new game, recorded as it is played. With input_end_finishes, the end of the input marks
+// the game finished (a host whose input ends only when the player ends it); elsewhere the
+// host adds that mark itself, knowing whether its player or its own end closed the input.
+void start_recording(journal_writer writer, std::string_view version, bool input_end_finishes);
+
+// A recorded game played again up to the end of its record, its output held back until then
+// and shown at once, after which it goes on live and is recorded further.
+void start_resuming(journal_contents recorded, journal_writer writer, bool input_end_finishes);
+
+// A recorded game played again for watching: nothing is asked of the platform, and its output
+// is shown only once the whole record has been played and found the same.
+void start_replaying(journal_contents recorded);
+
+// One byte of input (0 to 255, or -1 at the end) from the record, or from live().
+int journal_input_byte(int (*live)());
+
+// A clock reading from the record, or from live().
+std::int64_t journal_clock(const std::function<std::int64_t()>& live);
+
+// A save's writing: what the record says it met, or what write_file(reason) gives.
+bool journal_save(const std::function<bool(std::string& reason)>& write_file, std::string& reason);
+
+// A load's reading of ten lines: as recorded, or as read_lines(lines, reason) gives.
+bool journal_load(const std::function<bool(std::vector<std::string>& lines, std::string& reason)>& read_lines,
+                  std::vector<std::string>& lines, std::string& reason);
+
+// Whether the record is being played again: a replayed file's problem was said when it was
+// played, and is not said again.
+bool journal_replaying();
+
+// The game's output: held back while a record is played again, otherwise passed to write.
+std::size_t journal_output(const char* bytes, std::size_t size,
+                           std::size_t (*write)(const char*, std::size_t));
+
+// The numbers of a status report just shown.
+void journal_month(const month_numbers& numbers);
+
+// The game ended by its own dialogue: "quit" (the player quit) or "over" (the money ran out).
+void journal_game_end(std::string_view how);
+
+// The program is ending: a replay is checked to its end and its output shown; records still
+// in memory are handed over.
+bool finish_journal();  // false when the held output could not be written whole

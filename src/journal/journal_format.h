@@ -1,0 +1,90 @@
+// A game's journal: everything the game took from outside while it was played, in order, so
+// that the game can be played again exactly. It is text, one record a line:
+//
+//   marutebo-journal 1 VERSION   the first line: the format's number and the game's version
+//   i BYTES                      input bytes, in the order the game read them
+//   c SECONDS DIGEST             a clock reading, and the digest of all output before it
+//   s ok | s no REASON           what a save met
+//   l ok LINE×10 | l no REASON   what a load met: the ten lines it read, or why it read none
+//   m MONTH FUNDS USABLE TOTAL GOODS ROOM SHOPS DEBT SHARES PRICE NAME
+//                                the numbers of a status report as the game showed them
+//   d DIGEST                     the digest of all output where the input ended (the last counts)
+//   e HOW [DIGEST]               the game is finished: quit, over, input, set-aside
+//
+// Bytes, reasons, lines and names are written with %XX for every byte outside '!' to '~' and
+// for '%' itself; an empty field is "-", and a field that is "-" is written %2D. The digest is
+// FNV-1a of 32 bits, eight hexadecimal digits.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+inline constexpr int journal_format_number = 1;
+inline constexpr std::string_view journal_first_word = "marutebo-journal";
+
+// A journal is refused beyond this: a game of many thousand months fits.
+inline constexpr std::size_t longest_journal_bytes = 1 << 20;
+
+// The running digest of a game's output.
+struct output_digest {
+    std::uint32_t value = 2166136261u;
+};
+void add_to_digest(output_digest& digest, std::string_view bytes);
+std::string digest_text(const output_digest& digest);
+
+struct clock_reading {
+    std::int64_t seconds = 0;
+    std::uint32_t digest = 0;  // of the output before it
+};
+
+struct file_answer {
+    bool done = false;
+    std::string reason;               // why not, when not done
+    std::vector<std::string> lines;   // a load's ten lines
+};
+
+// One status report's numbers, in the order the report shows them.
+struct month_numbers {
+    int month = 0, funds = 0, staff_usable = 0, staff_total = 0, goods = 0,
+        warehouse_capacity = 0, shop_count = 0, debt = 0, shares_held = 0, share_price = 0;
+    std::string store_name;
+};
+
+struct journal_ending {
+    std::string how;                      // quit, over, input, set-aside
+    std::optional<std::uint32_t> digest;  // of all the output, where the game wrote it
+};
+
+// A journal read whole.
+struct journal_contents {
+    std::string version;                  // the game's that wrote it
+    std::string input;                    // every input byte, in order
+    std::vector<clock_reading> clocks;
+    std::vector<file_answer> saves;
+    std::vector<file_answer> loads;
+    std::vector<month_numbers> months;
+    std::optional<std::uint32_t> input_end_digest;
+    std::optional<journal_ending> ending;
+};
+
+// Reads a journal; false, with what is wrong in problem (plain English, one phrase), when it
+// is empty, too large, damaged, cut off in a record, or from a newer format.
+bool read_journal(std::string_view text, journal_contents& journal, std::string& problem);
+
+// The records, each a whole line with its line end.
+std::string journal_first_line(std::string_view version);
+std::string input_record(std::string_view bytes);
+std::string clock_record(std::int64_t seconds, const output_digest& digest);
+std::string save_record(bool done, std::string_view reason);
+std::string load_record(bool done, std::string_view reason, const std::vector<std::string>& lines);
+std::string month_record(const month_numbers& numbers);
+std::string input_end_record(const output_digest& digest);
+std::string ending_record(std::string_view how, const output_digest* digest);
+
+// Whether a journal's last record says the game is finished. Only the last line is looked at,
+// so that a folder of journals is sorted without reading each one whole.
+bool journal_is_finished(std::string_view text);

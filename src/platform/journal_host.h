@@ -1,0 +1,25 @@
+// How the host that started the game wants the game's journal kept, behind one seam: the
+// terminal front end hands the game a descriptor and says so in the private program's
+// arguments, the page says so through its own object, and a game started alone keeps none.
+// The build picks posix/, windows/ or web/journal_host.cpp beside this header.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+enum class journal_request { none, record, resume, replay };
+
+struct journal_setup {
+    journal_request request = journal_request::none;
+    std::string recorded;             // a resume's or a replay's journal, as the host had it
+    bool input_end_finishes = false;  // the host marks the end of its player's input itself
+                                      // unless this is set
+};
+
+// What the host asked for. Arguments that ask for nothing the game knows leave it as a game
+// started alone: it reads no arguments.
+journal_setup journal_from_host(int argc, char** argv);
+
+// Hands records to the host's journal. A journal that cannot be written is said so once on
+// standard error and then left; the game goes on.
+void write_to_host_journal(std::string_view records);

@@ -1,0 +1,75 @@
+// The terminal front end starts the game as "marutebo --journal 3 [--resume] [--sync]" or
+// "marutebo --replay 3", with the journal's file open on descriptor 3: read from its start
+// for a resume or a replay, appended to for a record. With --sync each answer is on the disk
+// before the game acts on it (a player at a keyboard; a script's answers need not wait).
+#include "platform/journal_host.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "journal/journal_format.h"
+#include "platform/posix/system_calls.h"
+
+namespace {
+
+constexpr int journal_descriptor = 3;
+
+bool syncing = false;
+bool broken = false;
+
+bool read_whole(int fd, std::string& text) {
+    char block[65536];
+    while (text.size() <= longest_journal_bytes) {
+        const ssize_t got = system_calls::read(fd, block, sizeof block);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) return true;
+        text.append(block, static_cast<std::size_t>(got));
+    }
+    return true;  // too large: the reader says so
+}
+
+void say_broken(const char* why) {
+    std::fprintf(stderr, "marutebo: the journal cannot be written (%s); the game goes on without it\n", why);
+    broken = true;
+}
+
+}  // namespace
+
+journal_setup journal_from_host(int argc, char** argv) {
+    journal_setup setup;
+    const auto argument = [&](int i) { return i < argc ? std::string_view(argv[i]) : ""; };
+    if (argc == 3 && argument(1) == "--replay" && argument(2) == "3") {
+        setup.request = journal_request::replay;
+    } else if (argc >= 3 && argc <= 5 && argument(1) == "--journal" && argument(2) == "3") {
+        setup.request = journal_request::record;
+        for (int i = 3; i < argc; ++i) {
+            if (argument(i) == "--resume") {
+                setup.request = journal_request::resume;
+            } else if (argument(i) == "--sync") {
+                syncing = true;
+            } else {
+                return {};
+            }
+        }
+    } else {
+        return {};
+    }
+    if (setup.request != journal_request::record &&
+        !read_whole(journal_descriptor, setup.recorded)) {
+        setup.recorded.clear();  // read as an empty journal, which is refused
+    }
+    return setup;
+}
+
+void write_to_host_journal(std::string_view records) {
+    if (broken) return;
+    while (!records.empty()) {
+        const ssize_t written = system_calls::write(journal_descriptor, records.data(), records.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return say_broken(written < 0 ? std::strerror(errno) : "nothing written");
+        records.remove_prefix(static_cast<std::size_t>(written));
+    }
+    if (syncing && system_calls::fsync(journal_descriptor) != 0) say_broken(std::strerror(errno));
+}

@@ -1,0 +1,47 @@
+// On the page the journal lives in the browser's storage, which the page keeps: the page says
+// through Module.marutebo.journal whether this game is new, resumed or watched, hands over a
+// recorded journal, and keeps each record. A record is kept before the game goes on, so that
+// an answer is in the storage before the game acts on it. The page ends the input only when
+// its player does, so the end of the input finishes the game.
+#include "platform/journal_host.h"
+
+#include <emscripten.h>
+
+#include <string>
+
+namespace {
+
+// 0 none, 1 record, 2 resume, 3 replay.
+EM_JS(int, journal_request_of_page, (), {
+    const journal = Module.marutebo.journal;
+    return journal ? journal.request : 0;
+});
+
+EM_JS(int, recorded_journal_size, (), {
+    return Module.marutebo.journal.recorded.length;
+});
+
+EM_JS(void, take_recorded_journal, (char* buffer), {
+    HEAPU8.set(Module.marutebo.journal.recorded, buffer);
+});
+
+EM_ASYNC_JS(void, keep_on_page, (const char* bytes, std::size_t size), {
+    await Module.marutebo.journal.keep(HEAPU8.slice(bytes, bytes + size));
+});
+
+}  // namespace
+
+journal_setup journal_from_host(int, char**) {
+    journal_setup setup;
+    const int request = journal_request_of_page();
+    if (request < 1 || request > 3) return setup;
+    setup.request = static_cast<journal_request>(request);
+    setup.input_end_finishes = true;
+    if (setup.request != journal_request::record) {
+        setup.recorded.assign(static_cast<std::size_t>(recorded_journal_size()), '\0');
+        take_recorded_journal(setup.recorded.data());
+    }
+    return setup;
+}
+
+void write_to_host_journal(std::string_view records) { keep_on_page(records.data(), records.size()); }

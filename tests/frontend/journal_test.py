@@ -1,0 +1,247 @@
+#!/usr/bin/env python3
+"""Every game kept as it is played: a replay gives the game's dialogue exactly, a game cut off
+is resumed where it was with the draws it had, and a bad journal is refused without a trace.
+
+Usage: journal_test.py FRONT_END CASES_FOLDER
+"""
+import fcntl
+import os
+import pathlib
+import select
+import signal
+import stat
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
+from checks import check, missing, run_as_test  # noqa: E402
+
+CLOCK = "2026-01-01 00:00:00"
+LATER = "2026-07-01 12:00:00"
+
+
+def environment(state):
+    return dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", TZ="UTC", XDG_STATE_HOME=state,
+                ASAN_OPTIONS=":".join(filter(None, [os.environ.get("ASAN_OPTIONS"),
+                                                    "allocator_release_to_os_interval_ms=-1"])))
+
+
+def play(front_end, state, folder, typed, *arguments, clock=CLOCK):
+    return subprocess.run(["faketime", "-f", clock, front_end, *arguments], input=typed,
+                          capture_output=True, cwd=folder, env=environment(state), timeout=60)
+
+
+def journals(state):
+    folder = pathlib.Path(state) / "marutebo"
+    return sorted(folder.glob("*.journal")) if folder.is_dir() else []
+
+
+def replays_equal_the_games(front_end, cases):
+    """Each black-box case through the front end, then watched again into a pipe."""
+    for case in sorted(pathlib.Path(cases).iterdir()):
+        with tempfile.TemporaryDirectory() as folder:
+            state = os.path.join(folder, "state")
+            typed = (case / "input.txt").read_bytes()
+            played = play(front_end, state, folder, typed)
+            again = play(front_end, state, folder, b"", "--replay")
+            check(again.returncode == 0 and again.stdout == played.stdout and not again.stderr,
+                  f"{case.name}: the replay is the game's dialogue exactly {again.stderr!r}")
+            kept = journals(state)
+            modes = [stat.S_IMODE(os.stat(path).st_mode) for path in kept]
+            check(len(kept) == 1 and modes == [0o600] and
+                  stat.S_IMODE(os.stat(os.path.dirname(kept[0])).st_mode) == 0o700,
+                  f"{case.name}: one journal, 0600, in a folder of 0700")
+            check(kept[0].read_bytes().endswith(b"\n") and b"\ne " in kept[0].read_bytes(),
+                  f"{case.name}: the game is kept as finished")
+
+
+class cut_off_game:
+    """The front end on pipes, its player typing the lines, hung up once it asks the text."""
+
+    def __init__(self, front_end, state, folder, typed, asked):
+        self.process = subprocess.Popen(
+            ["faketime", "-f", CLOCK, front_end], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+            stderr=subprocess.DEVNULL, cwd=folder, env=environment(state), start_new_session=True)
+        self.process.stdin.write(typed)
+        self.process.stdin.flush()
+        self.seen = b""
+        deadline = time.monotonic() + 30
+        while asked.encode() not in self.seen and time.monotonic() < deadline:
+            ready, _, _ = select.select([self.process.stdout], [], [], 1)
+            if ready:
+                got = os.read(self.process.stdout.fileno(), 65536)
+                if not got:
+                    break
+                self.seen += got
+        # A terminal that hangs up signals its whole group: faketime, the front end, the game.
+        os.killpg(self.process.pid, signal.SIGHUP)
+        self.seen += self.process.stdout.read()
+        self.status = self.process.wait(timeout=30)
+
+
+def resumed_games_go_on_as_never_cut(front_end):
+    """Month 1 played (a save and a load in it), cut off at the month's end, resumed later
+    under another clock: the played part is shown again exactly, no file of it is touched,
+    and month 2's save is the save of the game never cut off."""
+    first = "1\n丸亀屋\n8 kept.sav\n9 loaded.sav\n2\n30\n".encode()
+    rest = b"x\n8 month2.sav\n0\n"
+    loaded = "大和屋\r\n900\r\n15\r\n5\r\n50\r\n200\r\n0\r\n1\r\n1\r\n0\r\n".encode("cp932")
+    with tempfile.TemporaryDirectory() as whole, tempfile.TemporaryDirectory() as cut:
+        for folder in (whole, cut):
+            pathlib.Path(folder, "loaded.sav").write_bytes(loaded)
+        never_cut = play(front_end, os.path.join(whole, "state"), whole, first + rest)
+        state = os.path.join(cut, "state")
+        game = cut_off_game(front_end, state, cut, first, "何か1文字")
+        pathlib.Path(cut, "kept.sav").unlink()
+        pathlib.Path(cut, "loaded.sav").write_bytes(b"changed since\r\n")
+        resumed = play(front_end, state, cut, rest, "--resume", clock=LATER)
+        check(resumed.returncode == 0, f"--resume goes on {resumed.stderr!r}")
+        check(resumed.stdout.startswith(game.seen) and len(game.seen) > 1000,
+              "the played part's dialogue is shown again exactly")
+        check(pathlib.Path(cut, "month2.sav").read_bytes() ==
+              pathlib.Path(whole, "month2.sav").read_bytes(),
+              "month 2's save is byte for byte the save of the game never cut off")
+        check(not pathlib.Path(cut, "kept.sav").exists() and
+              pathlib.Path(cut, "loaded.sav").read_bytes() == b"changed since\r\n",
+              "the played part's save is not written again, its load not read again")
+        check(never_cut.stdout.count("大和屋".encode()) == resumed.stdout.count("大和屋".encode()),
+              "the played part's load gives what it gave then")
+        again = play(front_end, state, cut, b"", "--resume")
+        check(again.returncode == 1 and again.stdout == b"" and again.stderr.count(b"\n") == 1,
+              "--resume with no unfinished game: one line and status 1")
+
+
+def bad_journals_are_refused(front_end):
+    """Each bad journal: status 2 within a second, one line naming it, nothing on standard
+    output, and the state folder as it was."""
+    with tempfile.TemporaryDirectory() as folder:
+        state = os.path.join(folder, "state")
+        play(front_end, state, folder, "1\n丸亀屋\n10\nx\n10\nx\n0\n".encode())
+        good = journals(state)[0].read_bytes()
+        edited = good.replace(b"\ni 10%0A\n", b"\ni 2%0A\ni 10%0A\n", 1)
+        check(edited != good, "the fixture's journal has the line to edit")
+        bad = {
+            "empty": b"",
+            "damaged": b"marutebo-journal 1 1.0\nz what\n",
+            "truncated": good[:-1],
+            "newer": b"marutebo-journal 9 9.0\n",
+            "not a journal": b"\x89PNG\r\n",
+            "too large": good + b"i x\n" * (1 << 18),
+            "edited by hand": edited,
+        }
+        for name, contents in bad.items():
+            pathlib.Path(folder, name).write_bytes(contents)
+        os.mkdir(os.path.join(folder, "a folder"))
+        os.mkfifo(os.path.join(folder, "a fifo"))
+        before = [(p.name, p.stat().st_mtime_ns, p.stat().st_size) for p in journals(state)]
+        for name in [*bad, "a folder", "a fifo"]:
+            started = time.monotonic()
+            refused = play(front_end, state, folder, b"", "--replay", os.path.join(folder, name))
+            took = time.monotonic() - started
+            line = refused.stderr.decode(errors="replace")
+            check(refused.returncode == 2 and refused.stdout == b"" and line.count("\n") == 1 and
+                  name in line and took < 1 + 0.5,  # faketime's start is the half second
+                  f"{name}: refused in {took:.2f} s: {line.strip()}")
+        after = [(p.name, p.stat().st_mtime_ns, p.stat().st_size) for p in journals(state)]
+        check(before == after, "no journal of the state folder changed")
+
+
+class terminal:
+    """The front end on a pseudo-terminal that is its controlling terminal."""
+
+    def __init__(self, front_end, state, folder, *arguments):
+        self.master, slave = os.openpty()
+        self.process = subprocess.Popen(
+            [front_end, *arguments], stdin=slave, stdout=slave, stderr=slave, cwd=folder,
+            env=dict(environment(state), TERM="xterm"), start_new_session=True,
+            preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
+        os.close(slave)
+        self.seen = b""
+
+    def wait_for(self, text, seconds=20):
+        deadline = time.monotonic() + seconds
+        while text.encode() not in self.seen and time.monotonic() < deadline:
+            ready, _, _ = select.select([self.master], [], [], 0.2)
+            if ready:
+                try:
+                    self.seen += os.read(self.master, 65536)
+                except OSError:
+                    break
+        return text.encode() in self.seen
+
+    def type(self, text):
+        os.write(self.master, text.encode())
+
+    def end(self):
+        status = self.process.wait(timeout=20)
+        os.close(self.master)
+        return status
+
+
+def terminal_asks_about_unfinished_games(front_end):
+    """On a terminal an unfinished game is said in one line and offered; 1 continues it at
+    its question, 2 sets it aside as finished and starts anew."""
+    with tempfile.TemporaryDirectory() as folder:
+        state = os.path.join(folder, "state")
+        for answer in ("1", "2"):
+            game = terminal(front_end, state, folder)
+            ok = game.wait_for("ゲームを始めますか")
+            game.type("1\r")
+            ok = ok and game.wait_for("店の名前")
+            game.type("Maru\r")
+            ok = ok and game.wait_for("(ロード→9")
+            os.killpg(game.process.pid, signal.SIGTERM)
+            game.end()
+            check(ok, f"a game is cut off at its first menu ({answer})")
+            asked = terminal(front_end, state, folder)
+            said = asked.wait_for("Continue it?")
+            check(said and b"there is an unfinished game: Maru, month 1" in asked.seen,
+                  f"the unfinished game is said with its store and month {asked.seen[:120]!r}")
+            asked.type(answer + "\r")
+            if answer == "1":
+                shown = asked.wait_for("(ロード→9") and asked.seen.count("ゲームを始めますか".encode()) == 1
+                asked.type("0\r")
+                check(shown and asked.end() == 0, "1 continues it at the menu where it was")
+            else:
+                shown = asked.wait_for("ゲームを始めますか")
+                asked.type("2\r")
+                check(shown and asked.end() == 0, "2 starts a new game")
+        kept = journals(state)
+        endings = [path.read_bytes().rsplit(b"\n", 2)[-2].split(b" ")[:2] for path in kept]
+        check([b"e", b"set-aside"] in endings and all(e[0] == b"e" for e in endings),
+              f"every game is now finished, the one set aside so marked: {endings}")
+
+
+def finished_journals_are_bounded(front_end):
+    """The newest hundred finished games are kept; unfinished ones are never removed."""
+    with tempfile.TemporaryDirectory() as folder:
+        state = os.path.join(folder, "state")
+        kept = pathlib.Path(state, "marutebo")
+        kept.mkdir(parents=True, mode=0o700)
+        for i in range(105):
+            kept.joinpath(f"2000{i:04}-1.journal").write_bytes(
+                b"marutebo-journal 1 1.0\ni 2%0A\ne quit 00000000\n")
+        kept.joinpath("19990101-1.journal").write_bytes(b"marutebo-journal 1 1.0\ni 1%0A\n")
+        play(front_end, state, folder, b"2\n")
+        names = sorted(path.name for path in journals(state))
+        check(len(names) == 101 and names[0] == "19990101-1.journal" and
+              "20000005-1.journal" not in names and "20000004-1.journal" not in names,
+              f"100 finished and the unfinished one are kept ({len(names)})")
+
+
+def main():
+    front_end, cases = os.path.abspath(sys.argv[1]), sys.argv[2]
+    if missing("faketime"):
+        return
+    replays_equal_the_games(front_end, cases)
+    resumed_games_go_on_as_never_cut(front_end)
+    bad_journals_are_refused(front_end)
+    terminal_asks_about_unfinished_games(front_end)
+    finished_journals_are_bounded(front_end)
+
+
+if __name__ == "__main__":
+    sys.exit(run_as_test(main))
