@@ -18,7 +18,7 @@ class journal_input : public std::streambuf {
 
 protected:
     int_type underflow() override {
-        const int got = journal_input_byte([] { return -1; });
+        const int got = journal_input_byte([] { return -1; }, [] { return true; });
         if (got < 0) return traits_type::eof();
         byte_ = static_cast<char>(got);
         setg(&byte_, &byte_, &byte_ + 1);

@@ -37,9 +37,10 @@ export class Game {
   // text: the text add-on; transcript: the log; files: the saves' storage side (read, write);
   // notice: shows a line to the player; onAsking: called when the game first waits for an
   // answer; onWaiting: each time it waits for a line; onEnd: called once when the game has
-  // ended.
-  constructor({ text, transcript, files, notice, onAsking, onWaiting, onEnd }) {
-    Object.assign(this, { text, transcript, files, notice, onAsking, onWaiting, onEnd });
+  // ended; journals: where the game's journal is kept (journals.js), or none.
+  constructor({ text, transcript, files, journals, notice, onAsking, onWaiting, onEnd }) {
+    Object.assign(this, { text, transcript, files, journals, notice, onAsking, onWaiting, onEnd });
+    this.journal = null;
     this.lines = [];          // lines entered, as CP932 with LF, not yet read by the game
     this.inputEnded = false;
     this.wakeReader = null;
@@ -54,8 +55,10 @@ export class Game {
     this.text.startGame();
     try {
       const compiled = await compileGame();
+      // A game cut off before (a reload, a closed tab) goes on where it was.
+      this.journal = await this.journals?.forNextGame() ?? null;
       const module = await createMarutebo({
-        marutebo: this.consoleAndFiles(),
+        marutebo: { ...this.consoleAndFiles(), journal: this.journal },
         print: (line) => console.log(line),
         printErr: (line) => console.log(line),
         instantiateWasm(imports, receive) {
@@ -75,6 +78,7 @@ export class Game {
   end() {
     if (this.over) return;
     this.over = true;
+    this.journal?.release();
     clearTimeout(this.escapeTimer);
     const rest = this.text.gameText(new Uint8Array(0), true);
     this.transcript.addGameText(rest, true);
@@ -156,6 +160,7 @@ export class Game {
         }
         return this.lines.length > 0 ? this.lines[0].length : -1;
       },
+      linesWaiting: () => this.lines.length,
       // The transcript gets each answer as the game takes it: between the question it answers
       // and what the game says to it, however far ahead it was typed.
       takeLine: () => {

@@ -132,6 +132,15 @@ const files = {
   read: async (...request) => (await loadSavesPanel()).read(...request),
 };
 
+// The games' journals are needed before a game begins (a game cut off goes on where it was).
+let keptJournals = null;
+const journals = {
+  forNextGame: async () => {
+    keptJournals ??= import('./journals.js').then(({ Journals }) => new Journals(text));
+    return (await keptJournals).forNextGame();
+  },
+};
+
 // The keyboard back where the player answers: the field when it is on, else the terminal.
 function focusAnswer() {
   (answerField?.on ? answerField.field : terminal).focus();
@@ -199,7 +208,7 @@ function loadTheRest() {
 terminal.onData((data) => game?.takeKeys(data));
 
 function startGame() {
-  game = new Game({ text, transcript, files, notice, onAsking: afterTheFirstQuestion,
+  game = new Game({ text, transcript, files, journals, notice, onAsking: afterTheFirstQuestion,
                     onWaiting: () => { if (questionHint?.follow()) answerField?.fitToScreen(); },
                     onEnd: endOfGame });
   page.ended.hidden = true;

@@ -115,6 +115,15 @@ export class TextAddon {
   }
 
   keyPending() { return this.module._key_pending() !== 0; }
+  // Whether a journal's bytes are those of a finished game.
+  journalFinished(bytes) {
+    const module = this.module;
+    const at = module._malloc(Math.max(bytes.length, 1));
+    module.HEAPU8.set(bytes, at);
+    const finished = module._journal_finished(at, bytes.length) !== 0;
+    module._free(at);
+    return finished;
+  }
   // Whether the game now waits for one character (the month's end, the game's end).
   wantsOneCharacter() { return this.module._question_wants_one_character() !== 0; }
   // Whether the game now asks for the store's name.

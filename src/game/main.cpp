@@ -20,7 +20,7 @@ class stdin_bytes : public std::streambuf {
 
 protected:
     int_type underflow() override {
-        const int got = journal_input_byte(read_standard_input);
+        const int got = journal_input_byte(read_standard_input, standard_input_waiting);
         if (got == EOF) return traits_type::eof();
         byte_ = static_cast<char>(got);
         setg(&byte_, &byte_, &byte_ + 1);
@@ -49,10 +49,11 @@ protected:
 // journal cannot be read.
 bool start_journal(int argc, char** argv) {
     journal_setup setup = journal_from_host(argc, argv);
-    const auto write = [](std::string_view records) { write_to_host_journal(records); };
     if (setup.request == journal_request::none) return true;
+    const journal_keeping keeping{[](std::string_view records) { write_to_host_journal(records); },
+                                  setup.each_answer, setup.input_end_finishes};
     if (setup.request == journal_request::record) {
-        start_recording(write, MARUTEBO_VERSION, setup.input_end_finishes);
+        start_recording(keeping, MARUTEBO_VERSION);
         return true;
     }
     journal_contents recorded;
@@ -62,7 +63,7 @@ bool start_journal(int argc, char** argv) {
         return false;
     }
     if (setup.request == journal_request::resume) {
-        start_resuming(std::move(recorded), write, setup.input_end_finishes);
+        start_resuming(std::move(recorded), keeping);
     } else {
         start_replaying(std::move(recorded));
     }

@@ -9,8 +9,7 @@ enum class journal_mode { none, recording, replaying_to_resume, replaying_to_wat
 
 struct journal_state {
     journal_mode mode = journal_mode::none;
-    journal_writer writer;
-    bool input_end_finishes = false;
+    journal_keeping keeping;
     std::string waiting;         // records not yet handed to the writer
     std::string input_line;      // input bytes taken since the last input record
     output_digest digest;        // of all the output, the replayed part's included
@@ -31,8 +30,8 @@ bool replaying() {
 }
 
 void hand_over() {
-    if (journal.waiting.empty() || !journal.writer) return;
-    journal.writer(journal.waiting);
+    if (journal.waiting.empty() || !journal.keeping.writer) return;
+    journal.keeping.writer(journal.waiting);
     journal.waiting.clear();
 }
 
@@ -79,20 +78,18 @@ void record_ran_out() {
 
 }  // namespace
 
-void start_recording(journal_writer writer, std::string_view version, bool input_end_finishes) {
+void start_recording(journal_keeping keeping, std::string_view version) {
     journal = {};
     journal.mode = journal_mode::recording;
-    journal.writer = std::move(writer);
-    journal.input_end_finishes = input_end_finishes;
+    journal.keeping = std::move(keeping);
     journal.waiting = journal_first_line(version);
     hand_over();
 }
 
-void start_resuming(journal_contents recorded, journal_writer writer, bool input_end_finishes) {
+void start_resuming(journal_contents recorded, journal_keeping keeping) {
     journal = {};
     journal.mode = journal_mode::replaying_to_resume;
-    journal.writer = std::move(writer);
-    journal.input_end_finishes = input_end_finishes;
+    journal.keeping = std::move(keeping);
     journal.recorded = std::move(recorded);
 }
 
@@ -104,7 +101,7 @@ void start_replaying(journal_contents recorded) {
 
 namespace {
 
-int take_input_byte(int (*live)()) {
+int take_input_byte(int (*live)(), bool (*live_waiting)()) {
     if (replaying()) {
         const std::string& input = journal.recorded.input;
         if (journal.input_taken < input.size()) {
@@ -125,13 +122,16 @@ int take_input_byte(int (*live)()) {
     }
     // What the player has seen is kept before the game waits for the player: a game cut
     // off at this question comes back to it with the draws it showed.
-    hand_over();
+    if (live_waiting()) {
+        keep_input_line();
+        hand_over();
+    }
     const int byte = live();
     if (journal.mode != journal_mode::recording) return byte;
     if (byte < 0) {
         if (!journal.ended) {
             record(input_end_record(journal.digest));
-            if (journal.input_end_finishes) record(ending_record("input", &journal.digest));
+            if (journal.keeping.input_end_finishes) record(ending_record("input", &journal.digest));
             journal.ended = true;
         }
         hand_over();
@@ -140,7 +140,8 @@ int take_input_byte(int (*live)()) {
     journal.input_line += static_cast<char>(byte);
     if (byte == '\n' || journal.input_line.size() >= 4096) {
         keep_input_line();
-        hand_over();  // the answer is kept before the game acts on it
+        // Kept before the game acts on it; the lines of a paste, at hand together, go together.
+        if (journal.keeping.each_answer && live_waiting()) hand_over();
     }
     return byte;
 }
@@ -150,9 +151,9 @@ int take_input_byte(int (*live)()) {
 // The input is read through a stream, which would take an exception for a failed read: a
 // replay that stops in the input ends the game as the end of its input does, and the finish
 // says why.
-int journal_input_byte(int (*live)()) {
+int journal_input_byte(int (*live)(), bool (*live_waiting)()) {
     try {
-        return take_input_byte(live);
+        return take_input_byte(live, live_waiting);
     } catch (const journal_differs& differs) {
         journal.differs = differs.what;
     } catch (const journal_played_out&) {

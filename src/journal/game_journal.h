@@ -14,9 +14,17 @@
 
 #include "journal/journal_format.h"
 
-// Where the records go. An answer (an input record) is handed over before the game acts on
-// it; the other records may wait in memory until the next answer or the end.
+// Where the records go. They are handed over before the game waits for its input, so that a
+// game cut off at a question comes back to it; where each answer must be kept before the game
+// acts on it (a player at a keyboard), at every answer too. A script's records wait in memory
+// while its input is at hand.
 using journal_writer = std::function<void(std::string_view records)>;
+
+struct journal_keeping {
+    journal_writer writer;
+    bool each_answer = false;         // hand over each answer at once
+    bool input_end_finishes = false;  // see start_recording
+};
 
 // Thrown where a replay would not give what was played: the game stops, writes nothing more,
 // and the program refuses the journal. Only the program's main catches it.
@@ -31,18 +39,19 @@ struct journal_played_out {};
 // A new game, recorded as it is played. With input_end_finishes, the end of the input marks
 // the game finished (a host whose input ends only when the player ends it); elsewhere the
 // host adds that mark itself, knowing whether its player or its own end closed the input.
-void start_recording(journal_writer writer, std::string_view version, bool input_end_finishes);
+void start_recording(journal_keeping keeping, std::string_view version);
 
 // A recorded game played again up to the end of its record, its output held back until then
 // and shown at once, after which it goes on live and is recorded further.
-void start_resuming(journal_contents recorded, journal_writer writer, bool input_end_finishes);
+void start_resuming(journal_contents recorded, journal_keeping keeping);
 
 // A recorded game played again for watching: nothing is asked of the platform, and its output
 // is shown only once the whole record has been played and found the same.
 void start_replaying(journal_contents recorded);
 
-// One byte of input (0 to 255, or -1 at the end) from the record, or from live().
-int journal_input_byte(int (*live)());
+// One byte of input (0 to 255, or -1 at the end) from the record, or from live();
+// live_waiting() says whether live() would wait for the player.
+int journal_input_byte(int (*live)(), bool (*live_waiting)());
 
 // A clock reading from the record, or from live().
 std::int64_t journal_clock(const std::function<std::int64_t()>& live);

@@ -11,6 +11,10 @@ void set_up_console();
 // the read waits for the player's next line without blocking the page.
 int read_standard_input();
 
+// Whether the next read_standard_input would have to wait for the player: no byte of input is
+// at hand. (Where that cannot be told, true.)
+bool standard_input_waiting();
+
 // Writes bytes to standard output (unbuffered C stdio); gives how many were written. On
 // Windows no line is written once Ctrl-C has begun to end the program.
 std::size_t write_standard_output(const char* bytes, std::size_t size);

@@ -14,6 +14,7 @@ struct journal_setup {
     std::string recorded;             // a resume's or a replay's journal, as the host had it
     bool input_end_finishes = false;  // the host marks the end of its player's input itself
                                       // unless this is set
+    bool each_answer = false;         // each answer is kept before the game acts on it
 };
 
 // What the host asked for. Arguments that ask for nothing the game knows leave it as a game

@@ -107,10 +107,29 @@ export async function closeAll() {
 // go to the server, past the site's service worker, unless serviceWorker is asked for: each
 // test gets the files as the server gives them then, not as an earlier test left them cached;
 // the worker's own test opens a browser of its own.
-export async function openPage(context, clock = frozenClock, { serviceWorker = false, viewport = null } = {}) {
+//
+// The games' journals of the tests before are cleared first, unless keepJournals: a page
+// opened afresh would otherwise go on with the game an earlier test's closed page left.
+export async function openPage(context, clock = frozenClock, { serviceWorker = false, viewport = null, keepJournals = false } = {}) {
   const page = await context.browser.newPage();
   if (viewport) await page.setViewport(viewport);
   if (!inFirefox) await page.setBypassServiceWorker(!serviceWorker);
+  if (!keepJournals) {
+    await page.goto(new URL('licenses/', context.address).href);
+    await page.evaluate(() => new Promise((done) => {
+      const request = indexedDB.open('marutebo-journals', 1);
+      request.onupgradeneeded = () => {
+        request.result.createObjectStore('journals', { keyPath: 'id' });
+        request.result.createObjectStore('records', { keyPath: ['journal', 'n'] });
+      };
+      request.onsuccess = () => {
+        const transaction = request.result.transaction(['journals', 'records'], 'readwrite');
+        transaction.objectStore('journals').clear();
+        transaction.objectStore('records').clear();
+        transaction.oncomplete = () => { request.result.close(); done(); };
+      };
+    }));
+  }
   const problems = [];
   const origin = new URL(context.address).origin;
   page.on('console', (message) => {

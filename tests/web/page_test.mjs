@@ -209,6 +209,7 @@ test('line editing: the game gets the line the screen shows', chromiumOnly("an i
     const { page, problems } = await openPage(browser);
     const devtools = await page.createCDPSession();
     await typeLines(page, ['1']);
+    await screenShows(page, (row) => row.startsWith('はじめる店の名前'), "'1'");  // as a player sees it
     for (const key of keys) {
       if (key.startsWith('ime:')) {
         const [reading, word] = key.slice(4).split('/');
@@ -287,9 +288,31 @@ test('～㈱①髙Ⅲ￥\\~ in a store name are saved as their CP932 bytes', asy
   await page.close();
 });
 
+// A tab closed at the month's end and opened again later, under another clock: the same
+// dialogue and the same question, and the game goes on from there; a reload does the same.
+test('a game cut off by a closed tab goes on where it was', async () => {
+  const { page, problems } = await openPage(browser);
+  await typeAndWait(page, ['1', '続き', '2', '100'], '何か1文字');
+  const played = await logText(page);
+  await page.close();
+  const later = await openPage(browser, frozenClock + 86400 * 1000 * 30, { keepJournals: true });
+  await later.page.waitForFunction((text) => document.querySelector('[role="log"]').textContent.includes(text),
+                                   { timeout: 20000 }, '何か1文字');
+  assert.equal(await logText(later.page), played);
+  await screenShows(later.page, (row) => row.startsWith('何か1文字'), 'the resume');
+  await later.page.reload();
+  await ready(later.page);
+  assert.equal(await logText(later.page), played);
+  await typeAndWait(later.page, ['x'], '2月');
+  assert.deepEqual([...problems, ...later.problems], []);
+  await later.page.close();
+});
+
 test('a save is kept across a reload and loads back', async () => {
   const { page, problems } = await openPage(browser);
   await typeAndWait(page, ['1', 'リロード', '4', '2000', 'x', '8', 'reload.sav'], 'セーブ完了');
+  await typeLines(page, ['0']);
+  await gameEnded(page);  // a game ended is not resumed
   await page.reload();
   await ready(page);
   await typeAndWait(page, ['1', 'ちがう', '9', 'reload.sav'], 'ロード完了!!');

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "journal/journal_format.h"
 #include "savegame/save_lines.h"
 #include "text/cell_width.h"
 #include "text/game_text.h"
@@ -108,6 +109,12 @@ EMSCRIPTEN_KEEPALIVE int question_wants_store_name() {
 // Whether the game's question now asks for a file's name, to save or to load.
 EMSCRIPTEN_KEEPALIVE int question_wants_file_name() {
     return wants_file_name(session.editor.question) ? 1 : 0;
+}
+
+// Whether a journal's last record says its game is finished (the page resumes only a game
+// that is not).
+EMSCRIPTEN_KEEPALIVE int journal_finished(const char* bytes, int size) {
+    return journal_is_finished(bytes_at(bytes, size)) ? 1 : 0;
 }
 
 // How long to wait for the rest of an escape sequence before dropping it.

@@ -15,7 +15,7 @@ namespace {
 
 constexpr int journal_descriptor = 3;
 
-bool syncing = false;
+bool syncing = false;  // each hand-over is on the disk before the game goes on
 bool broken = false;
 
 bool read_whole(int fd, std::string& text) {
@@ -56,6 +56,7 @@ journal_setup journal_from_host(int argc, char** argv) {
     } else {
         return {};
     }
+    setup.each_answer = syncing;
     if (setup.request != journal_request::record &&
         !read_whole(journal_descriptor, setup.recorded)) {
         setup.recorded.clear();  // read as an empty journal, which is refused

@@ -21,6 +21,11 @@ EM_ASYNC_JS(int, wait_for_line_from_page, (), {
     return await Module.marutebo.waitForLine();
 });
 
+// How many lines the player has sent that the game has not taken yet (a paste's).
+EM_JS(int, lines_waiting_on_page, (), {
+    return Module.marutebo.linesWaiting();
+});
+
 EM_JS(void, take_line_from_page, (char* buffer), {
     HEAPU8.set(Module.marutebo.takeLine(), buffer);
 });
@@ -48,3 +53,5 @@ std::size_t write_standard_output(const char* bytes, std::size_t size) {
     show_on_page(bytes, size);
     return size;
 }
+
+bool standard_input_waiting() { return next_byte == line_sent.size() && lines_waiting_on_page() == 0; }

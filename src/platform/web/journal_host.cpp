@@ -37,6 +37,7 @@ journal_setup journal_from_host(int, char**) {
     if (request < 1 || request > 3) return setup;
     setup.request = static_cast<journal_request>(request);
     setup.input_end_finishes = true;
+    setup.each_answer = true;
     if (setup.request != journal_request::record) {
         setup.recorded.assign(static_cast<std::size_t>(recorded_journal_size()), '\0');
         take_recorded_journal(setup.recorded.data());

@@ -110,3 +110,5 @@ bool interruption_waiting() {
     LeaveCriticalSection(&console_lock);
     return waiting;
 }
+
+bool standard_input_waiting() { return true; }
