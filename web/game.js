@@ -54,9 +54,11 @@ export class Game {
   async play() {
     this.text.startGame();
     try {
+      // A game cut off before (a reload, a closed tab) goes on where it was: its journal is
+      // looked for while the game's WebAssembly comes.
+      const journal = this.journals?.forNextGame();
       const compiled = await compileGame();
-      // A game cut off before (a reload, a closed tab) goes on where it was.
-      this.journal = await this.journals?.forNextGame() ?? null;
+      this.journal = await journal ?? null;
       const module = await createMarutebo({
         marutebo: { ...this.consoleAndFiles(), journal: this.journal },
         print: (line) => console.log(line),

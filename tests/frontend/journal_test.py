@@ -64,7 +64,7 @@ class cut_off_game:
     def __init__(self, front_end, state, folder, typed, asked):
         self.process = subprocess.Popen(
             ["faketime", "-f", CLOCK, front_end], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-            stderr=subprocess.DEVNULL, cwd=folder, env=environment(state), start_new_session=True)
+            stderr=subprocess.DEVNULL, cwd=folder, env=environment(state))
         self.process.stdin.write(typed)
         self.process.stdin.flush()
         self.seen = b""
@@ -76,8 +76,11 @@ class cut_off_game:
                 if not got:
                     break
                 self.seen += got
-        # A terminal that hangs up signals its whole group: faketime, the front end, the game.
-        os.killpg(self.process.pid, signal.SIGHUP)
+        # The front end hangs up (faketime, its parent, is left to clean up after it).
+        front_end = subprocess.run(["pgrep", "-P", str(self.process.pid)], capture_output=True,
+                                   text=True).stdout.split()
+        for pid in front_end:
+            os.kill(int(pid), signal.SIGHUP)
         self.seen += self.process.stdout.read()
         self.status = self.process.wait(timeout=30)
 
