@@ -41,18 +41,6 @@ constexpr int background_look_ms = 100;
 // them come (see take_game_output).
 constexpr long gathering_ns = 1'000'000;
 
-// Writes everything, unless a signal that ends the front end comes meanwhile: a blocked
-// output never keeps it from ending. (A save's writes, by contrast, go on through signals.)
-bool write_all_unless_ending(int fd, std::string_view bytes) {
-    while (!bytes.empty() && ending_signal() == 0) {
-        const ssize_t written = write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return bytes.empty();
-}
-
 // Starts the game on pipes: game_in is what the front end writes to, game_out and
 // game_errors what it reads from (the game's standard output and standard error; -1 when
 // both go into game_out, and the game then writes its reason lines in CP932 there). The

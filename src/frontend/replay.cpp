@@ -80,16 +80,6 @@ int play_journal(const std::string& game, int journal_fd, std::string& output, s
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-bool write_all(std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR && ending_signal() == 0) continue;
-        if (written <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
 // One line at a time, a pace apart, with the keys read between them.
 bool show_at_pace(std::string_view shown) {
     terminal_state terminal;
@@ -114,7 +104,7 @@ bool show_at_pace(std::string_view shown) {
             if (paused) continue;
         }
         const std::size_t end = at_once ? shown.size() : std::min(shown.size(), shown.find('\n') + 1);
-        written = write_all(shown.substr(0, end));
+        written = write_all_unless_ending(STDOUT_FILENO, shown.substr(0, end));
         shown.remove_prefix(end);
     }
     leave_raw_mode(terminal);
@@ -171,7 +161,8 @@ int replay_journal(const std::string& game, const std::string& path, converters&
     text_session session;
     std::string shown;
     show_game_bytes(c, session, output, true, shown);
-    const bool written = isatty(STDOUT_FILENO) != 0 ? show_at_pace(shown) : write_all(shown);
+    const bool written = isatty(STDOUT_FILENO) != 0 ? show_at_pace(shown)
+                                                    : write_all_unless_ending(STDOUT_FILENO, shown);
     if (ending_signal() != 0) return 128 + ending_signal();
     return written ? 0 : 1;
 }

@@ -190,3 +190,13 @@ bool stop_now() {
     handle(SIGTSTP, on_stop);
     return take(continued);
 }
+
+bool write_all_unless_ending(int fd, std::string_view bytes) {
+    while (!bytes.empty() && ending_signal() == 0) {
+        const ssize_t written = write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return bytes.empty();
+}

@@ -6,6 +6,7 @@
 #include <termios.h>
 
 #include <string>
+#include <string_view>
 
 struct terminal_state {
     bool raw = false;   // keys come one by one, unechoed, and pastes are bracketed
@@ -43,6 +44,10 @@ bool window_resized();
 // Stops the front end as Ctrl-Z would have, and returns once it is continued: true, or false
 // where nothing could stop it (no shell with job control), so that nothing happened.
 bool stop_now();
+
+// Writes everything, unless a signal that ends the front end comes meanwhile: a blocked
+// output never keeps it from ending. (A save's writes, by contrast, go on through signals.)
+bool write_all_unless_ending(int fd, std::string_view bytes);
 
 // The signal's default action, now: it ends (or stops) the process.
 void take_default_action(int signal_number);

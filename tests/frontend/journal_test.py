@@ -4,7 +4,6 @@ is resumed where it was with the draws it had, and a bad journal is refused with
 
 Usage: journal_test.py FRONT_END CASES_FOLDER
 """
-import fcntl
 import os
 import pathlib
 import select
@@ -13,14 +12,17 @@ import stat
 import subprocess
 import sys
 import tempfile
-import termios
 import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
 from checks import check, missing, run_as_test  # noqa: E402
+from pty_terminal import terminal  # noqa: E402
 
 CLOCK = "2026-01-01 00:00:00"
 LATER = "2026-07-01 12:00:00"
+
+
+TERMINAL = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", TZ="UTC", TERM="xterm")
 
 
 def environment(state):
@@ -152,65 +154,33 @@ def bad_journals_are_refused(front_end):
         check(before == after, "no journal of the state folder changed")
 
 
-class terminal:
-    """The front end on a pseudo-terminal that is its controlling terminal."""
-
-    def __init__(self, front_end, state, folder, *arguments):
-        self.master, slave = os.openpty()
-        self.process = subprocess.Popen(
-            [front_end, *arguments], stdin=slave, stdout=slave, stderr=slave, cwd=folder,
-            env=dict(environment(state), TERM="xterm"), start_new_session=True,
-            preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
-        os.close(slave)
-        self.seen = b""
-
-    def wait_for(self, text, seconds=20):
-        deadline = time.monotonic() + seconds
-        while text.encode() not in self.seen and time.monotonic() < deadline:
-            ready, _, _ = select.select([self.master], [], [], 0.2)
-            if ready:
-                try:
-                    self.seen += os.read(self.master, 65536)
-                except OSError:
-                    break
-        return text.encode() in self.seen
-
-    def type(self, text):
-        os.write(self.master, text.encode())
-
-    def end(self):
-        status = self.process.wait(timeout=20)
-        os.close(self.master)
-        return status
-
-
 def terminal_asks_about_unfinished_games(front_end):
     """On a terminal an unfinished game is said in one line and offered; 1 continues it at
     its question, 2 sets it aside as finished and starts anew."""
     with tempfile.TemporaryDirectory() as folder:
         state = os.path.join(folder, "state")
         for answer in ("1", "2"):
-            game = terminal(front_end, state, folder)
-            ok = game.wait_for("ゲームを始めますか")
-            game.type("1\r")
-            ok = ok and game.wait_for("店の名前")
-            game.type("Maru\r")
-            ok = ok and game.wait_for("(ロード→9")
+            game = terminal(front_end, folder, TERMINAL, state=state)
+            ok = game.wait_for("ゲームを始めますか".encode())
+            game.type(b"1\r")
+            ok = ok and game.wait_for("店の名前".encode())
+            game.type(b"Maru\r")
+            ok = ok and game.wait_for("(ロード→9".encode())
             os.killpg(game.process.pid, signal.SIGTERM)
             game.end()
             check(ok, f"a game is cut off at its first menu ({answer})")
-            asked = terminal(front_end, state, folder)
-            said = asked.wait_for("Continue it?")
+            asked = terminal(front_end, folder, TERMINAL, state=state)
+            said = asked.wait_for(b"Continue it?")
             check(said and b"there is an unfinished game: Maru, month 1" in asked.seen,
                   f"the unfinished game is said with its store and month {asked.seen[:120]!r}")
-            asked.type(answer + "\r")
+            asked.type(answer.encode() + b"\r")
             if answer == "1":
-                shown = asked.wait_for("(ロード→9") and asked.seen.count("ゲームを始めますか".encode()) == 1
-                asked.type("0\r")
+                shown = asked.wait_for("(ロード→9".encode()) and asked.seen.count("ゲームを始めますか".encode()) == 1
+                asked.type(b"0\r")
                 check(shown and asked.end() == 0, "1 continues it at the menu where it was")
             else:
-                shown = asked.wait_for("ゲームを始めますか")
-                asked.type("2\r")
+                shown = asked.wait_for("ゲームを始めますか".encode())
+                asked.type(b"2\r")
                 check(shown and asked.end() == 0, "2 starts a new game")
         kept = journals(state)
         endings = [path.read_bytes().rsplit(b"\n", 2)[-2].split(b" ")[:2] for path in kept]

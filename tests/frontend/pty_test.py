@@ -15,16 +15,15 @@ behind the game.
 import fcntl
 import os
 import pathlib
-import select
 import shutil
 import signal
 import subprocess
 import sys
 import tempfile
-import termios
 import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
+from pty_terminal import terminal  # noqa: E402
 from checks import check, run_as_test, skipped  # noqa: E402
 from locales import japanese_locales  # noqa: E402
 
@@ -35,42 +34,6 @@ HOSTILE_SHOWN = "^[[2J^[]52;c;cHduZWQ=^G^[[31m"
 NUMBERS = b"\r\n1000\r\n15\r\n5\r\n50\r\n200\r\n0\r\n1\r\n1\r\n0\r\n"
 # The front end's own sequences: line drawing and bracketed paste. Nothing else may carry ESC.
 OWN = (b"\x1b[J", b"\x1b[?2004h", b"\x1b[?2004l")
-
-
-class terminal:
-    """The front end on a pseudo-terminal that is its controlling terminal."""
-
-    def __init__(self, play, folder, env, stdout=None, held=()):
-        self.master, slave = os.openpty()
-        # Each run keeps its journals apart: a game cut off by one is not offered to the next.
-        env = dict(env, XDG_STATE_HOME=tempfile.mkdtemp(dir=folder))
-        self.process = subprocess.Popen(
-            [*held, play], stdin=slave, stdout=stdout or slave, stderr=slave, cwd=folder, env=env,
-            start_new_session=True,
-            preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
-        os.close(slave)
-        self.seen = b""
-
-    def wait_for(self, text, seconds=10):
-        deadline = time.monotonic() + seconds
-        while text not in self.seen and time.monotonic() < deadline:
-            ready, _, _ = select.select([self.master], [], [], 0.1)
-            if ready:
-                try:
-                    self.seen += os.read(self.master, 65536)
-                except OSError:
-                    break
-        return text in self.seen
-
-    def type(self, data):
-        os.write(self.master, data)
-        time.sleep(0.1)
-
-    def end(self):
-        status = self.process.wait(timeout=10)
-        self.wait_for(b"\0", 0.3)  # whatever is left
-        os.close(self.master)
-        return status
 
 
 def stray_escapes(output):
