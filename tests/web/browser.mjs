@@ -102,34 +102,36 @@ export async function closeAll() {
   for (const context of [...running]) await context.close();
 }
 
+// Clears the games' journals that earlier tests' pages left: a page opened afresh would
+// otherwise go on with the game such a page left unfinished.
+async function clearJournals(page, address) {
+  await page.goto(new URL('licenses/', address).href);
+  await page.evaluate(() => new Promise((done) => {
+    const request = indexedDB.open('marutebo-journals', 1);
+    request.onupgradeneeded = () => {
+      request.result.createObjectStore('journals', { keyPath: 'id' });
+      request.result.createObjectStore('records', { keyPath: ['journal', 'n'] });
+    };
+    request.onsuccess = () => {
+      const transaction = request.result.transaction(['journals', 'records'], 'readwrite');
+      transaction.objectStore('journals').clear();
+      transaction.objectStore('records').clear();
+      transaction.oncomplete = () => { request.result.close(); done(); };
+    };
+  }));
+}
+
 // A page with Date.now frozen at clock (before any script of the page runs), whose console
 // errors, failed loads and requests to other origins are gathered in problems. Its requests
 // go to the server, past the site's service worker, unless serviceWorker is asked for: each
 // test gets the files as the server gives them then, not as an earlier test left them cached;
 // the worker's own test opens a browser of its own.
-//
-// The games' journals of the tests before are cleared first, unless keepJournals: a page
-// opened afresh would otherwise go on with the game an earlier test's closed page left.
+// The journals earlier tests left are cleared first, unless keepJournals.
 export async function openPage(context, clock = frozenClock, { serviceWorker = false, viewport = null, keepJournals = false } = {}) {
   const page = await context.browser.newPage();
   if (viewport) await page.setViewport(viewport);
   if (!inFirefox) await page.setBypassServiceWorker(!serviceWorker);
-  if (!keepJournals) {
-    await page.goto(new URL('licenses/', context.address).href);
-    await page.evaluate(() => new Promise((done) => {
-      const request = indexedDB.open('marutebo-journals', 1);
-      request.onupgradeneeded = () => {
-        request.result.createObjectStore('journals', { keyPath: 'id' });
-        request.result.createObjectStore('records', { keyPath: ['journal', 'n'] });
-      };
-      request.onsuccess = () => {
-        const transaction = request.result.transaction(['journals', 'records'], 'readwrite');
-        transaction.objectStore('journals').clear();
-        transaction.objectStore('records').clear();
-        transaction.oncomplete = () => { request.result.close(); done(); };
-      };
-    }));
-  }
+  if (!keepJournals) await clearJournals(page, context.address);
   const problems = [];
   const origin = new URL(context.address).origin;
   page.on('console', (message) => {
@@ -236,6 +238,7 @@ export async function firstVisit(context, { phoneNetwork = false, slowCpu = 1, o
   const page = await context.browser.newPage();
   await page.setBypassServiceWorker(true);
   await page.setCacheEnabled(false);
+  await clearJournals(page, context.address);  // a first visitor has none
   page.on('response', onResponse);
   if (slowCpu > 1) {
     const devtools = await page.createCDPSession();
