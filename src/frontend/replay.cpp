@@ -10,7 +10,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,15 +17,11 @@
 #include "frontend/journal_folder.h"
 #include "frontend/terminal.h"
 #include "journal/journal_format.h"
+#include "text/replay_pace.h"
 
 extern char** environ;
 
 namespace {
-
-// The pace: milliseconds between two lines, at first and at its fastest and slowest.
-constexpr int first_pace_ms = 40;
-constexpr int fastest_pace_ms = 2;
-constexpr int slowest_pace_ms = 1000;
 
 void say_refused(const converters& c, const std::string& path, const std::string& problem) {
     std::string shown;
@@ -85,25 +80,19 @@ bool show_at_pace(std::string_view shown) {
     terminal_state terminal;
     const bool keys = isatty(STDIN_FILENO) != 0 && in_foreground() && enter_raw_mode(terminal);
     catch_signals(0);
-    int pace = first_pace_ms;
-    bool paused = false, at_once = false, written = true;
-    while (!shown.empty() && written && ending_signal() == 0) {
-        if (!at_once) {
+    replay_pace pace;
+    bool written = true;
+    while (!shown.empty() && written && !pace.stopped && ending_signal() == 0) {
+        if (!pace.at_once) {
             pollfd watched[2] = {{keys ? STDIN_FILENO : -1, POLLIN, 0}, {signal_wakeup(), POLLIN, 0}};
-            if (poll(watched, 2, paused ? -1 : pace) > 0 && watched[0].revents != 0) {
+            if (poll(watched, 2, pace.paused ? -1 : pace.step_ms) > 0 && watched[0].revents != 0) {
                 char key = 0;
-                if (read(STDIN_FILENO, &key, 1) == 1) {
-                    if (key == ' ') paused = !paused;
-                    if (key == '+') pace = std::max(fastest_pace_ms, pace / 2);
-                    if (key == '-') pace = std::min(slowest_pace_ms, pace * 2);
-                    if (key == '\r' || key == '\n') at_once = true;
-                    if (key == 'q') break;
-                }
+                if (read(STDIN_FILENO, &key, 1) == 1) take_replay_key(pace, key);
                 continue;
             }
-            if (paused) continue;
+            if (pace.paused) continue;
         }
-        const std::size_t end = at_once ? shown.size() : std::min(shown.size(), shown.find('\n') + 1);
+        const std::size_t end = next_replay_piece(shown, pace);
         written = write_all_unless_ending(STDOUT_FILENO, shown.substr(0, end));
         shown.remove_prefix(end);
     }

@@ -1,6 +1,7 @@
 // Writing and reading the journal's records.
 #include "journal/journal_format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -296,4 +297,15 @@ bool journal_is_finished(std::string_view text) {
     const std::size_t start = text.find_last_of('\n', text.size() - 2);
     const std::string_view last = text.substr(start == text.npos ? 0 : start + 1);
     return last.starts_with("e ");
+}
+
+std::string journal_without_months(std::string_view text) {
+    std::string kept;
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size() - 1) + 1;
+        const std::string_view line = text.substr(0, end);
+        if (!line.starts_with("m ")) kept += line;
+        text.remove_prefix(end);
+    }
+    return kept;
 }

@@ -85,6 +85,10 @@ std::string month_record(const month_numbers& numbers);
 std::string input_end_record(const output_digest& digest);
 std::string ending_record(std::string_view how, const output_digest* digest);
 
+// The journal without its month records: what a game needs to be played again, as small as
+// it goes into a link (the replay makes the months' numbers again).
+std::string journal_without_months(std::string_view text);
+
 // Whether a journal's last record says the game is finished. Only the last line is looked at,
 // so that a folder of journals is sorted without reading each one whole.
 bool journal_is_finished(std::string_view text);
