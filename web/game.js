@@ -37,10 +37,20 @@ export class Game {
   // text: the text add-on; transcript: the log; files: the saves' storage side (read, write);
   // notice: shows a line to the player; onAsking: called when the game first waits for an
   // answer; onWaiting: each time it waits for a line; onEnd: called once when the game has
-  // ended; journals: where the game's journal is kept (journals.js), or none.
-  constructor({ text, transcript, files, journals, notice, onAsking, onWaiting, onEnd }) {
-    Object.assign(this, { text, transcript, files, journals, notice, onAsking, onWaiting, onEnd });
+  // ended; journal: a promise of the game's journal as journals.js keeps it (a new game's, or
+  // one to resume or to watch), or none.
+  //
+  // A journal to watch is played by the game with nothing asked of the player: its dialogue
+  // is gathered in watched, for the page to show at the replay's pace, and a journal the game
+  // refuses ends the game with its status (2) and why in problem.
+  constructor({ text, transcript, files, journal, notice, onAsking, onWaiting, onEnd }) {
+    Object.assign(this, { text, transcript, files, notice, onAsking, onWaiting, onEnd });
+    this.journalComing = journal;
     this.journal = null;
+    this.watching = false;
+    this.watched = '';
+    this.status = 1;
+    this.problem = '';
     this.lines = [];          // lines entered, as CP932 with LF, not yet read by the game
     this.inputEnded = false;
     this.wakeReader = null;
@@ -54,21 +64,24 @@ export class Game {
   async play() {
     this.text.startGame();
     try {
-      // A game cut off before (a reload, a closed tab) goes on where it was: its journal is
-      // looked for while the game's WebAssembly comes.
-      const journal = this.journals?.forNextGame();
+      // The journal (a game cut off before, a reload or a closed tab, goes on where it was)
+      // is looked for while the game's WebAssembly comes.
       const compiled = await compileGame();
-      this.journal = await journal ?? null;
+      this.journal = await this.journalComing ?? null;
+      this.watching = this.journal?.request === 3;
       const module = await createMarutebo({
         marutebo: { ...this.consoleAndFiles(), journal: this.journal },
         print: (line) => console.log(line),
-        printErr: (line) => console.log(line),
+        printErr: (line) => {
+          this.problem = line;
+          console.log(line);
+        },
         instantiateWasm(imports, receive) {
           WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance, compiled));
           return {};
         },
       });
-      await module.ccall('main', 'number', ['number', 'number'], [0, 0], { async: true });
+      this.status = await module.ccall('main', 'number', ['number', 'number'], [0, 0], { async: true });
     } catch (error) {
       // The game could not start (the network gone before it was ever fetched): the player
       // is told, and may start it again.
@@ -83,8 +96,21 @@ export class Game {
     this.journal?.release();
     clearTimeout(this.escapeTimer);
     const rest = this.text.gameText(new Uint8Array(0), true);
+    if (this.watching) {
+      this.watched += rest;
+      this.text.endGame('', () => this.onEnd());
+      return;
+    }
     this.transcript.addGameText(rest, true);
     this.text.endGame(rest, () => this.onEnd());
+  }
+
+  // The game left as it is, unfinished, to watch another: its journal is let go (a new game
+  // offers it again), and nothing more of it is shown.
+  setAside() {
+    this.over = true;
+    this.journal?.release();
+    clearTimeout(this.escapeTimer);
   }
 
   // Keys from the terminal widget. Keys that come while the line is off the screen wait
@@ -144,6 +170,10 @@ export class Game {
       output: (bytes) => {
         document.getElementById('loading').hidden = true;  // shown until the game speaks
         const shown = this.text.gameText(bytes);
+        if (this.watching) {
+          this.watched += shown;
+          return;
+        }
         this.transcript.addGameText(shown);
         this.text.writeAboveLine(shown);
       },

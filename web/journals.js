@@ -114,10 +114,31 @@ export class Journals {
     }
   }
 
+  // A journal from outside (a link, a file), taken as this tab's own game, to be resumed
+  // from its end.
+  async adopt(bytes) {
+    const id = crypto.randomUUID();
+    const release = await lock(`${databaseName}/${id}`);
+    const database = await this.database;
+    const transaction = database.transaction(['journals', 'records'], 'readwrite', { durability: 'strict' });
+    transaction.objectStore('journals').put({ id, started: Date.now() });
+    transaction.objectStore('records').put({ journal: id, n: 0, bytes });
+    await done(transaction);
+    return this.kept(id, 1, release || (() => {}), 2, bytes);
+  }
+
+  // When a journal's game began (Date.now's milliseconds).
+  async started(id) {
+    const database = await this.database;
+    const journal = await result(database.transaction('journals', 'readonly').objectStore('journals').get(id));
+    return journal?.started ?? Date.now();
+  }
+
   kept(id, next, release, request, recorded) {
     sessionStorage.setItem(tabJournal, id);
     let n = next;
     return {
+      id,
       request,
       recorded,
       // Each record in the storage before the game goes on.
@@ -147,4 +168,9 @@ export class Journals {
     }
     await done(transaction);
   }
+}
+
+// A journal to watch: the game plays it and asks nothing of the page's storage.
+export function toWatch(bytes) {
+  return { request: 3, recorded: bytes, keep: async () => {}, release: () => {} };
 }

@@ -14,6 +14,7 @@ const page = {
   notices: document.getElementById('notices'),
   ended: document.getElementById('ended'),
   newGame: document.getElementById('new-game'),
+  playOn: document.getElementById('play-on'),
   update: document.getElementById('update'),
   help: document.getElementById('help'),
 };
@@ -133,13 +134,18 @@ const files = {
 };
 
 // The games' journals are needed before a game begins (a game cut off goes on where it was).
-let keptJournals = null;
-const journals = {
-  forNextGame: async () => {
-    keptJournals ??= import('./journals.js').then(({ Journals }) => new Journals(text));
-    return (await keptJournals).forNextGame();
-  },
-};
+let journalsModule = null;
+function keptJournals() {
+  journalsModule ??= import('./journals.js');
+  return journalsModule;
+}
+let journalStore = null;
+async function journals() {
+  const { Journals } = await keptJournals();
+  journalStore ??= new Journals(text);
+  return journalStore;
+}
+const nextJournal = async () => (await journals()).forNextGame();
 
 // The keyboard back where the player answers: the field when it is on, else the terminal.
 function focusAnswer() {
@@ -199,16 +205,55 @@ async function loadQuestionHint() {
   if (questionHint.follow(game?.over)) answerField?.fitToScreen();
 }
 
+// The journal shown now: the one watched, or the game's own.
+async function shownJournal() {
+  if (watched) return { bytes: watched, started: Date.now() };
+  const id = game?.journal?.id;
+  if (!id) return null;
+  const kept = await journals();
+  return { bytes: await kept.bytesOf(id), started: await kept.started(id) };
+}
+
+let journalTools = null;
+async function loadJournalTools() {
+  if (journalTools) return;
+  const { JournalTools } = await import('./journal-tools.js');
+  journalTools ??= new JournalTools({
+    text,
+    share: document.getElementById('share'),
+    link: document.getElementById('share-link'),
+    linkField: document.getElementById('share-url'),
+    download: document.getElementById('download-journal'),
+    open: document.getElementById('open-journal'),
+    journal: shownJournal,
+    watch: watchJournal,
+    notice,
+  });
+}
+
 function loadTheRest() {
+  loadJournalTools().catch((error) => notice(`記録の道具を読み込めませんでした (${error.message})`));
   loadSavesPanel().catch((error) => notice(`セーブファイルの欄を読み込めませんでした (${error.message})`));
   loadAnswerField().catch((error) => notice(`入力欄を読み込めませんでした (${error.message})`));
   loadQuestionHint().catch((error) => notice(`問いの説明を読み込めませんでした (${error.message})`));
 }
 
-terminal.onData((data) => game?.takeKeys(data));
+// While a journal is watched the keys are the replay's.
+let watching = null;
+let watched = null;  // the journal watched last, until a game is played
+terminal.onData((data) => (watching ? watching.key(data) : game?.takeKeys(data)));
 
-function startGame() {
-  game = new Game({ text, transcript, files, journals, notice, onAsking: afterTheFirstQuestion,
+function clearScreen() {
+  terminal.reset();
+  text.pastesAsText();
+  transcript.clear();
+  page.notices.replaceChildren();
+}
+
+function startGame(journal = nextJournal()) {
+  watched = null;
+  page.playOn.hidden = true;
+  game = new Game({ text, transcript, files, journal, notice, onAsking: afterTheFirstQuestion,
                     onWaiting: () => { if (questionHint?.follow()) answerField?.fitToScreen(); },
                     onEnd: endOfGame });
   page.ended.hidden = true;
@@ -233,11 +278,48 @@ function endOfGame() {
 }
 
 page.newGame.addEventListener('click', () => {
-  terminal.reset();
-  text.pastesAsText();
-  transcript.clear();
-  page.notices.replaceChildren();
+  clearScreen();
   startGame();
+});
+
+// A journal from a link or a file, watched: the game plays it (and refuses one that is not
+// a journal it played, saying why), then the page shows its dialogue at the replay's pace.
+// A game left unfinished may then be played on as this tab's own; the player's own
+// unfinished game stays as it was, and is offered again by a new game.
+async function watchJournal(bytes, name) {
+  watching?.key('q');
+  watching = null;
+  game?.setAside();
+  clearScreen();
+  page.ended.hidden = true;
+  answerField?.gameEnded(true);
+  questionHint?.follow(true);
+  const [{ toWatch }, { Watching }] = await Promise.all([keptJournals(), import('./watch.js')]);
+  const replay = new Game({ text, transcript, files, journal: Promise.resolve(toWatch(bytes)), notice,
+                            onEnd: () => {} });
+  game = replay;
+  await replay.play();
+  loadTheRest();
+  if (replay.status !== 0) {
+    notice(`marutebo: ${name}: ${replay.problem || 'the game could not play it'}`);
+    startGame();
+    return;
+  }
+  watched = bytes;
+  watching = new Watching({ text, terminal, transcript, controls: document.getElementById('watch-controls') });
+  await watching.show(replay.watched);
+  watching = null;
+  terminal.write('\x1b[?25l\r\n\x1b[7m 記録はここまでです (the end of the journal) \x1b[0m\r\n');
+  page.playOn.hidden = text.journalFinished(bytes);
+  page.ended.hidden = false;
+  (page.playOn.hidden ? page.newGame : page.playOn).focus();
+}
+
+page.playOn.addEventListener('click', async () => {
+  const bytes = watched;
+  history.replaceState(null, '', window.location.pathname + window.location.search);
+  clearScreen();
+  startGame((await journals()).adopt(bytes));
 });
 
 // How to play is its own page (help.html), read into the dialog when first opened.
@@ -254,4 +336,26 @@ document.getElementById('show-help').addEventListener('click', async () => {
   page.help.showModal();
 });
 
-startGame();
+// A link that holds a journal is watched; one whose journal is damaged says so, and the
+// page plays.
+async function watchLink(hash) {
+  const { isJournalLink, journalOfLink } = await import('./journal-tools.js');
+  if (!isJournalLink(hash)) {
+    startGame();
+    return;
+  }
+  const name = '共有のリンク (the shared link)';
+  try {
+    const bytes = await journalOfLink(text, hash);
+    await watchJournal(bytes, name);
+  } catch (error) {
+    notice(`marutebo: ${name}: ${error.message}`);
+    startGame();
+  }
+}
+
+if (window.location.hash) {
+  watchLink(window.location.hash);
+} else {
+  startGame();
+}

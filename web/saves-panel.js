@@ -1,5 +1,6 @@
 // The player's save files beside the game: the list (download, delete), the uploads, and the
 // game's side of its files (a CP932 name is the key of a file in the browser's storage).
+import { downloadBytes } from './download.js';
 
 const largestUpload = 1 << 20;  // a save is some two hundred bytes
 
@@ -62,12 +63,7 @@ export class SavesPanel {
   // A file's bytes, downloaded under its name.
   async download(name) {
     const bytes = await this.saves.read(name);
-    if (bytes === undefined) return;
-    const link = document.createElement('a');
-    link.href = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
-    link.download = name;
-    link.click();
-    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+    if (bytes !== undefined) downloadBytes(bytes, name);
   }
 
   // The list holds names only; a file's bytes are read when it is downloaded. Made anew when

@@ -26,6 +26,8 @@ export class TextAddon {
     this.gameOver = false;  // no line is drawn once the game has ended
     // How long a lone ESC waits for the rest of its sequence.
     this.escapeWait = module._escape_wait();
+    // The largest journal the game plays again, in bytes.
+    this.longestJournal = module._longest_journal();
   }
 
   activate(terminal) {
@@ -124,6 +126,24 @@ export class TextAddon {
     module._free(at);
     return finished;
   }
+  // The journal as small as it goes into a link: its month records left out.
+  journalForLink(bytes) {
+    return this.call('_journal_for_link', bytes)[0].bytes.slice();
+  }
+
+  // A recorded game's dialogue (text), watched at the replay's pace: each piece in turn
+  // (null once it is all shown or stopped), the wait before it in milliseconds (-1 paused),
+  // and the player's keys.
+  startWatching(text) {
+    this.call('_start_watching', encoder.encode(text));
+  }
+  nextWatchedPiece() {
+    const found = this.records(this.module._next_watched_piece());
+    return found.length > 0 ? decoder.decode(found[0].bytes) : null;
+  }
+  watchingWait() { return this.module._watching_wait(); }
+  watchingKey(key) { this.module._watching_key(key.charCodeAt(0)); }
+
   // Whether the game now waits for one character (the month's end, the game's end).
   wantsOneCharacter() { return this.module._question_wants_one_character() !== 0; }
   // Whether the game now asks for the store's name.

@@ -126,8 +126,11 @@ async function clearJournals(page, address) {
 // go to the server, past the site's service worker, unless serviceWorker is asked for: each
 // test gets the files as the server gives them then, not as an earlier test left them cached;
 // the worker's own test opens a browser of its own.
-// The journals earlier tests left are cleared first, unless keepJournals.
-export async function openPage(context, clock = frozenClock, { serviceWorker = false, viewport = null, keepJournals = false } = {}) {
+// The journals earlier tests left are cleared first, unless keepJournals. The page is opened
+// at its address with the fragment given (a shared link's), and waited for until its game
+// asks its first question unless asking is false.
+export async function openPage(context, clock = frozenClock,
+                               { serviceWorker = false, viewport = null, keepJournals = false, fragment = '', asking = true } = {}) {
   const page = await context.browser.newPage();
   if (viewport) await page.setViewport(viewport);
   if (!inFirefox) await page.setBypassServiceWorker(!serviceWorker);
@@ -153,8 +156,8 @@ export async function openPage(context, clock = frozenClock, { serviceWorker = f
       console.error(`CSP violation: ${event.violatedDirective} ${event.blockedURI}`);
     });
   }, clock);
-  await page.goto(context.address);
-  await ready(page);
+  await page.goto(context.address + fragment);
+  if (asking) await ready(page);
   return { page, problems };
 }
 

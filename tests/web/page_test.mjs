@@ -9,12 +9,13 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import { deflateRawSync } from 'node:zlib';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { start, openPage, logText, typeLines, frozenClock, closeAll, ready, playMonths, openSoakGame, pasteMonths, firstVisit, inFirefox, downloadsFolder, browserProgram, puppeteerMissing } from './browser.mjs';
+import { start, openPage, logText, typeLines, waitForLog, frozenClock, closeAll, ready, playMonths, openSoakGame, pasteMonths, firstVisit, inFirefox, downloadsFolder, browserProgram, puppeteerMissing } from './browser.mjs';
 
-const [site, cases, linuxGame] = process.argv.slice(2).map((path) => resolve(path));
+const [site, cases, linuxGame, frontEnd] = process.argv.slice(2).map((path) => resolve(path));
 if (puppeteerMissing) {
   console.log(`skipped: ${puppeteerMissing}`);
   process.exit(77);
@@ -48,6 +49,12 @@ async function gameEnded(page) {
 // browser may change characters a file name cannot hold, so the one file downloaded is read).
 async function downloaded(page, name) {
   await page.waitForFunction((n) => [...document.querySelectorAll('#save-list a')].some((a) => a.download === n), {}, name);
+  return downloadedBy(page, () => page.evaluate((n) => [...document.querySelectorAll('#save-list a')]
+    .find((a) => a.download === n).click(), name));
+}
+
+// The one file that click (an async function) makes the page download.
+async function downloadedBy(page, click) {
   // Firefox puts downloads in its profile's folder, emptied first; Chromium where told.
   const folder = inFirefox ? downloadsFolder(page) : mkdtempSync(join(tmpdir(), 'marutebo-download-'));
   if (inFirefox) {
@@ -56,7 +63,7 @@ async function downloaded(page, name) {
     const devtools = await page.createCDPSession();
     await devtools.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
   }
-  await page.evaluate((n) => [...document.querySelectorAll('#save-list a')].find((a) => a.download === n).click(), name);
+  await click();
   // Done when no partial file is left: Firefox makes the file empty first, and writes it
   // under .part (Chromium under .crdownload) until it is whole.
   let done = [];
@@ -306,6 +313,128 @@ test('a game cut off by a closed tab goes on where it was', async () => {
   await typeAndWait(later.page, ['x'], '2月');
   assert.deepEqual([...problems, ...later.problems], []);
   await later.page.close();
+});
+
+// The front end's replay of a journal file, as a player's terminal in UTF-8 shows it.
+function replayedInTerminal(journal) {
+  const folder = mkdtempSync(join(tmpdir(), 'marutebo-replay-'));
+  writeFileSync(join(folder, 'page.journal'), journal);
+  const shown = execFileSync(frontEnd, ['--replay', join(folder, 'page.journal')], {
+    env: { ...process.env, LC_ALL: 'C.UTF-8', XDG_STATE_HOME: folder },
+  }).toString();
+  rmSync(folder, { recursive: true });
+  return shown;
+}
+
+// A journal being watched, shown to its end (the button that shows the rest at once),
+// after a pause and a go-on from the terminal's keys.
+async function watchToTheEnd(page) {
+  await page.waitForSelector('#watch-controls:not([hidden])', { timeout: 20000 });
+  await page.focus('#terminal textarea');
+  await page.keyboard.press(' ');
+  await page.waitForSelector('#watch-controls [data-key=" "][aria-pressed="true"]');
+  await page.keyboard.press(' ');
+  await page.click('#watch-controls [data-key="Enter"]');
+  await gameEnded(page);
+}
+
+test("a page's game is watched again from its link in a fresh browser, and in the terminal from its download", async () => {
+  const expected = readFileSync(join(cases, 'first_months', 'expected.txt'), 'utf8');
+  const { page, problems } = await openPage(browser);
+  await typeLines(page, lines(join(cases, 'first_months', 'input.txt')));
+  await gameEnded(page);
+  const journal = await downloadedBy(page, () => page.click('#download-journal'));
+  assert.equal(replayedInTerminal(journal), expected);
+  await page.click('#share');
+  await page.waitForSelector('#share-link:not([hidden])');
+  const link = new URL(await page.$eval('#share-url', (field) => field.value));
+  assert.equal(link.origin + link.pathname, new URL(page.url()).origin + '/');
+  const elsewhere = await start(site);
+  const watcher = await openPage(elsewhere, frozenClock + 86400 * 1000, { fragment: link.hash, asking: false });
+  await watchToTheEnd(watcher.page);
+  assert.equal(await logText(watcher.page), expected);
+  assert.equal(await watcher.page.$eval('#play-on', (button) => button.hidden), true);  // it was finished
+  assert.deepEqual([...problems, ...watcher.problems], []);
+  await page.close();
+  await elsewhere.close();
+});
+
+// A hundred months of a player's mix (staff hired, shares bought and sold, months let pass)
+// fit a link of at most 2,000 characters, which plays them back.
+test("a 100-month game's link is at most 2,000 characters and plays it back", async () => {
+  const { page, problems } = await openSoakGame(browser);
+  const months = ['1\r1\r', '6\r7\r', '7\r3\r', '10\r', '10\r'];
+  const script = '9\rsoak.sav\r' + Array.from({ length: 100 }, (_, month) => `${months[month * 3 % 5]}x\r`).join('');
+  await page.evaluate((typed) => window.marutebo.terminal.input(typed, true), script);
+  await waitForLog(page, () => [...document.getElementById('log').children]
+    .filter((line) => line.textContent === '決算').length === 100, 60000);
+  await typeAndWait(page, [], 'ロード→9');
+  const played = await logText(page);
+  await page.click('#share');
+  await page.waitForSelector('#share-link:not([hidden])');
+  const link = new URL(await page.$eval('#share-url', (field) => field.value));
+  assert.ok(link.href.length <= 2000, `${link.href.length} characters`);
+  console.log(`# a 100-month link: ${link.href.length} characters`);
+  const watcher = await openPage(browser, frozenClock, { fragment: link.hash, asking: false, keepJournals: true });
+  await watchToTheEnd(watcher.page);
+  assert.equal(await logText(watcher.page), played);
+  assert.deepEqual([...problems, ...watcher.problems], []);
+  await page.close();
+  await watcher.page.close();
+});
+
+test('a damaged link says what is wrong, and the page plays', async () => {
+  const linked = (bytes) => `#journal=${bytes.toString('base64url')}`;
+  const journal = Buffer.from('marutebo-journal 1 1.4.0\ni 1%0A\ni %8A%DB%8BT%89%AE%0A\n');
+  const damaged = [
+    ['#journal=not*base64', 'damaged (not base64url)'],
+    [linked(deflateRawSync(journal).subarray(0, 12)), 'damaged (it does not inflate)'],
+    [linked(deflateRawSync(journal.subarray(0, 30))), 'cut off in its last record'],
+    [linked(deflateRawSync(Buffer.alloc(2 ** 20 + 1, 'i'))), `larger than ${2 ** 20} bytes`],
+  ];
+  for (const [fragment, problem] of damaged) {
+    const { page, problems } = await openPage(browser, frozenClock, { fragment });
+    assert.equal(await page.$eval('#notices', (notices) => notices.textContent),
+                 `marutebo: 共有のリンク (the shared link): ${problem}`);
+    assert.deepEqual(problems, []);
+    await page.close();
+  }
+});
+
+test('a journal file from the terminal is watched; an edited one is refused; an unfinished one is played on', async () => {
+  const folder = mkdtempSync(join(tmpdir(), 'marutebo-journals-'));
+  execFileSync('faketime', ['-f', '2026-01-01 00:00:00', frontEnd], {
+    cwd: folder, input: readFileSync(join(cases, 'first_months', 'input.txt')),
+    env: { ...process.env, TZ: 'UTC', LC_ALL: 'C.UTF-8', XDG_STATE_HOME: folder },
+  });
+  const kept = join(folder, 'marutebo', readdirSync(join(folder, 'marutebo'))[0]);
+  const records = readFileSync(kept, 'latin1');
+  writeFileSync(join(folder, 'played.journal'), records, 'latin1');
+  writeFileSync(join(folder, 'edited.journal'), records.replace(/^(c \d+ )\w{8}$/m, '$100000000'), 'latin1');
+  // Cut off before its last answer (0, quit): the game waits at the menu.
+  writeFileSync(join(folder, 'unfinished.journal'), records.replace(/i 0%0A\ne quit \w+\n$/, ''), 'latin1');
+  const expected = readFileSync(join(cases, 'first_months', 'expected.txt'), 'utf8');
+  const { page, problems } = await openPage(browser);
+  await (await page.$('#open-journal')).uploadFile(join(folder, 'played.journal'));
+  await watchToTheEnd(page);
+  assert.equal(await logText(page), expected);
+
+  await (await page.$('#open-journal')).uploadFile(join(folder, 'edited.journal'));
+  await ready(page);
+  assert.match(await page.$eval('#notices', (notices) => notices.textContent),
+               /marutebo: edited\.journal: the game as played again says other things than were recorded/);
+
+  await (await page.$('#open-journal')).uploadFile(join(folder, 'unfinished.journal'));
+  await watchToTheEnd(page);
+  assert.equal(await logText(page), expected);
+  await page.click('#play-on');
+  await ready(page);
+  assert.equal(await logText(page), expected);
+  await typeLines(page, ['0']);
+  await gameEnded(page);
+  rmSync(folder, { recursive: true });
+  assert.deepEqual(problems, []);
+  await page.close();
 });
 
 test('a save is kept across a reload and loads back', async () => {

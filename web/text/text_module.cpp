@@ -20,6 +20,7 @@
 #include "text/game_text.h"
 #include "text/question_hints.h"
 #include "text/line_editor.h"
+#include "text/replay_pace.h"
 #include "text/text_rules.h"
 #include "text/text_session.h"
 #include "text/utf8_characters.h"
@@ -33,6 +34,11 @@ text_session session = [] {
 }();
 line_editor& editor = session.editor;
 std::string packet;
+
+// A recorded game being watched: its dialogue, how much of it is shown, and the pace.
+std::string watched;
+std::size_t watched_at = 0;
+replay_pace pace;
 
 void add(char kind, std::string_view bytes) {
     packet += kind;
@@ -115,6 +121,45 @@ EMSCRIPTEN_KEEPALIVE int question_wants_file_name() {
 // that is not).
 EMSCRIPTEN_KEEPALIVE int journal_finished(const char* bytes, int size) {
     return journal_is_finished(bytes_at(bytes, size)) ? 1 : 0;
+}
+
+// The largest journal a game plays again.
+EMSCRIPTEN_KEEPALIVE int longest_journal() { return static_cast<int>(longest_journal_bytes); }
+
+// The journal as small as it goes into a link ('T').
+EMSCRIPTEN_KEEPALIVE const char* journal_for_link(const char* bytes, int size) {
+    packet.clear();
+    add('T', journal_without_months(bytes_at(bytes, size)));
+    return finish();
+}
+
+// A recorded game's dialogue, as the page shows it (UTF-8), watched at the replay's pace:
+// the page starts it, passes the player's keys, and takes it a piece at a time.
+EMSCRIPTEN_KEEPALIVE const char* start_watching(const char* text, int size) {
+    watched.assign(text, static_cast<std::size_t>(size));
+    watched_at = 0;
+    pace = {};
+    packet.clear();
+    return finish();
+}
+
+EMSCRIPTEN_KEEPALIVE void watching_key(int key) { take_replay_key(pace, static_cast<char>(key)); }
+
+// Milliseconds until the next piece: -1 while paused, 0 when the rest is shown at once (or
+// the player stopped it).
+EMSCRIPTEN_KEEPALIVE int watching_wait() {
+    return pace.stopped || pace.at_once ? 0 : pace.paused ? -1 : pace.step_ms;
+}
+
+// The next piece ('T'); none once it is all shown or the player stopped it.
+EMSCRIPTEN_KEEPALIVE const char* next_watched_piece() {
+    packet.clear();
+    if (!pace.stopped && watched_at < watched.size()) {
+        const std::size_t size = next_replay_piece(std::string_view(watched).substr(watched_at), pace);
+        add('T', std::string_view(watched).substr(watched_at, size));
+        watched_at += size;
+    }
+    return finish();
 }
 
 // How long to wait for the rest of an escape sequence before dropping it.
