@@ -41,10 +41,15 @@ void keep_input_line() {
     journal.input_line.clear();
 }
 
+// Records wait to be handed over together, but no more than this many bytes of them: a long
+// script's records would otherwise wait for as long as its input is at hand.
+constexpr std::size_t longest_wait_bytes = 65536;
+
 void record(const std::string& line) {
     if (journal.mode != journal_mode::recording) return;
     keep_input_line();
     journal.waiting += line;
+    if (journal.waiting.size() >= longest_wait_bytes) hand_over();
 }
 
 bool streams_all_taken() {
