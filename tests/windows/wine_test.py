@@ -21,7 +21,8 @@ The save_faults part runs the Windows save tests (GoogleTest, built with the sys
 every call of a save failing, Ctrl-C taken at every step, the process killed at every step.
 The wine prefix lives in a scratch folder removed afterwards. The executable must need no DLL
 but Windows' own and declare long paths in its manifest, and the zip for players must hold it
-with the README (UTF-8 with a byte-order mark) and the licence in CR LF text.
+with the README (UTF-8 with a byte-order mark) and the licence in CR LF text. The saves part
+ends with the journals: a game cut off and continued with --resume is the game never cut off.
 """
 import errno
 import fcntl
@@ -84,12 +85,13 @@ class wine:
         # none of them, and starting them took two of the three seconds of every run.
         self.env["WINEDLLOVERRIDES"] += ";" + ",".join(LEFT_UNSTARTED) + "="
 
-    def play(self, typed, folder):
-        """Plays the game on typed bytes: status, standard output, standard error. Wine's own
+    def play(self, typed, folder, arguments=()):
+        """Plays the game on typed bytes (with the arguments given): status, standard output,
+        standard error. Wine's own
         errors (WINEDEBUG=err+all) are taken out of standard error; when the game ends without
         writing anything, they are printed, so that the log says why (a run once failed so,
         and could not be made to fail again)."""
-        run = subprocess.run([*self.frozen, self.command, self.exe], input=typed,
+        run = subprocess.run([*self.frozen, self.command, self.exe, *arguments], input=typed,
                              capture_output=True, cwd=folder, timeout=120,
                              env=dict(self.env, WINEDEBUG="err+all"))
         wines, games = [], []
@@ -310,6 +312,41 @@ def saves(game, scratch):
           f"nothing else was written, no temporary file: {left}")
 
 
+def journals(game, scratch, cases):
+    """Every game is kept in %LOCALAPPDATA%\\marutebo\\journals: one cut off before its last
+    answer and continued by --resume shows the same dialogue and leaves the same journal, byte
+    for byte, as the game played without a break; a game whose input ended is finished; with
+    no game left unfinished, --resume says so in one line and ends with status 1."""
+    folder = os.path.join(scratch, "journal-games")
+    os.mkdir(folder)
+    (kept,) = pathlib.Path(game.env["WINEPREFIX"], "drive_c", "users").glob("*/AppData/Local")
+    kept = kept / "marutebo" / "journals"
+    for earlier in kept.glob("*.journal"):  # the saves' games
+        earlier.unlink()
+    case = pathlib.Path(cases) / "first_months"
+    typed = case.joinpath("input.txt").read_text(encoding="utf-8").encode("cp932")
+    status, played, _ = game.play(typed, folder)
+    (whole,) = kept.glob("*.journal")
+    record = whole.read_bytes()
+    check(status == 0 and played == case.joinpath("expected.txt").read_text(encoding="utf-8").encode("cp932")
+          and re.search(rb"\ne quit [0-9a-f]{8}\n$", record) is not None,
+          "a game played alone is kept, finished by menu 0, its dialogue unchanged")
+    cut = re.sub(rb"i 0%0A\ne quit [0-9a-f]{8}\n$", b"", record)
+    cut_off = kept / "29991231T235959Z-1.journal"
+    cut_off.write_bytes(cut)
+    status, resumed, err = game.play(b"0\n", folder, ["--resume"])
+    check(status == 0 and resumed == played and cut_off.read_bytes() == record,
+          f"a game cut off at its menu, continued, is the game played without a break {err!r}")
+    status, output, err = game.play(b"", folder, ["--resume"])
+    check(status == 1 and output == b"" and err == b"marutebo: there is no unfinished game to continue\r\n",
+          f"with none unfinished, --resume says so: {err!r}")
+    before = set(kept.glob("*.journal"))
+    game.play(b"1\nABC\n", folder)
+    (newest,) = set(kept.glob("*.journal")) - before
+    check(re.search(rb"\ne input [0-9a-f]{8}\n$", newest.read_bytes()) is not None,
+          "a game whose input ended is finished")
+
+
 def package(exe, zip_path):
     dump = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", exe], capture_output=True,
                           text=True).stdout
@@ -380,6 +417,7 @@ def main():
             elif part == "saves":
                 saves(game, scratch)
                 attributes_kept(game, os.path.join(scratch, "saves"))
+                journals(game, scratch, cases)
             else:
                 console_cases(game, scratch)
         finally:

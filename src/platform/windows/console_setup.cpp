@@ -75,7 +75,23 @@ void set_up_console() {
     SetConsoleCtrlHandler(on_console_control, TRUE);
 }
 
-int read_standard_input() { return std::getc(stdin); }
+// Standard input through a buffer of its own, so that the journal knows whether a byte is at
+// hand or the game would wait for the player. A console gives a line a read; its size is
+// kept within what every console takes at once.
+namespace {
+char input[16384];
+DWORD input_taken = 0, input_read = 0;
+}  // namespace
+
+int read_standard_input() {
+    if (input_taken == input_read) {
+        DWORD got = 0;
+        if (!ReadFile(GetStdHandle(STD_INPUT_HANDLE), input, sizeof input, &got, nullptr) || got == 0) return EOF;
+        input_taken = 0;
+        input_read = got;
+    }
+    return static_cast<unsigned char>(input[input_taken++]);
+}
 
 std::size_t write_standard_output(const char* bytes, std::size_t size) {
     EnterCriticalSection(&console_lock);
@@ -111,4 +127,4 @@ bool interruption_waiting() {
     return waiting;
 }
 
-bool standard_input_waiting() { return true; }
+bool standard_input_waiting() { return input_taken == input_read; }
