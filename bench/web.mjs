@@ -7,14 +7,18 @@
 // 600-month game in one page: the median time of a month's answer (letting it pass and
 // answering the pause) over months 1-20 and over months 581-600, and of the save's load that
 // begins each month (a read of the browser's storage); then a paste of 1 MiB of months in a new
-// game, and the longest gap between two frames while the game takes it.
-// Usage: node bench/web.mjs SITE   (prints one line of JSON)
+// game, and the longest gap between two frames while the game takes it; then a journal cut off
+// (JOURNAL: a 1,000-month game's, without its last record) put in the page's storage, and a
+// new tab resuming it: from the navigation's start until its last month is drawn again,
+// median of 5.
+// Usage: node bench/web.mjs SITE JOURNAL   (prints one line of JSON)
 import { readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { gzipSync } from 'node:zlib';
-import { start, openSoakGame, playMonths, pasteMonths, firstVisit } from '../tests/web/browser.mjs';
+import { start, openPage, openSoakGame, playMonths, pasteMonths, firstVisit } from '../tests/web/browser.mjs';
 
 const site = resolve(process.argv[2]);
+const cutOff = readFileSync(resolve(process.argv[3]));
 const loads = 9;
 const chromium = await start(site);
 const times = [];
@@ -58,6 +62,40 @@ await page.close();
 const pasting = await openSoakGame(chromium);
 const pasted = await pasteMonths(pasting.page, 1 << 20);
 const median = (some) => [...some].sort((a, b) => a - b)[some.length >> 1];
+
+// Resumed, the whole game so far is shown at once: its log full (it keeps 4,500 to 5,000
+// lines) and its menu in the terminal's rows.
+async function resumed() {
+  const { page: holder } = await openPage(chromium);  // its own game's journal is held by it
+  await holder.evaluate((journal) => new Promise((done) => {
+    const request = indexedDB.open('marutebo-journals', 1);
+    request.onsuccess = () => {
+      const transaction = request.result.transaction(['journals', 'records'], 'readwrite');
+      transaction.objectStore('journals').put({ id: 'cut-off', started: 0 });
+      transaction.objectStore('records').put({ journal: 'cut-off', n: 0, bytes: Uint8Array.fromBase64(journal) });
+      transaction.oncomplete = () => { request.result.close(); done(); };
+    };
+  }), cutOff.toString('base64'));
+  const page = await chromium.browser.newPage();
+  await page.setBypassServiceWorker(true);
+  await page.evaluateOnNewDocument(() => {
+    new MutationObserver((changes, observer) => {
+      const rows = document.querySelector('.xterm-rows');
+      if (rows?.textContent.includes('ロード→9') && document.getElementById('log').childElementCount >= 4500) {
+        window.resumedShown = performance.now();
+        observer.disconnect();
+      }
+    }).observe(document, { childList: true, subtree: true, characterData: true });
+  });
+  await page.goto(chromium.address);
+  await page.waitForFunction(() => window.resumedShown !== undefined, { timeout: 20000, polling: 50 });
+  const took = await page.evaluate(() => window.resumedShown);
+  await page.close();
+  await holder.close();
+  return took;
+}
+const resumes = [];
+for (let i = 0; i < 5; ++i) resumes.push(await resumed());
 await chromium.close();
 times.sort((a, b) => a - b);
 const files = [...fetched].map((path) => (path.endsWith('/') ? path + 'index.html' : path));
@@ -75,4 +113,5 @@ console.log(JSON.stringify({ medianMs: times[(loads - 1) / 2], minMs: times[0], 
                              monthMsLast20: median(months.answers.slice(-20)),
                              loadMsFirst20: median(months.loads.slice(0, 20)),
                              loadMsLast20: median(months.loads.slice(-20)),
-                             pasteLongestGapMs: Math.round(Math.max(...pasted.gaps)) }));
+                             pasteLongestGapMs: Math.round(Math.max(...pasted.gaps)),
+                             resumeMs: median(resumes) }));
