@@ -53,7 +53,7 @@ bool start_journal(int argc, char** argv) {
     const journal_keeping keeping{[](std::string_view records) { write_to_host_journal(records); },
                                   setup.each_answer, setup.input_end_finishes};
     if (setup.request == journal_request::record) {
-        start_recording(keeping, MARUTEBO_VERSION);
+        start_recording(keeping, MARUTEBO_VERSION, setup.daily_first_second);
         return true;
     }
     journal_contents recorded;

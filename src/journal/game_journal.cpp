@@ -19,6 +19,10 @@ struct journal_state {
     std::string held_output;     // the replayed part's output, shown once it is all played
     std::size_t (*write_output)(const char*, std::size_t) = nullptr;
     bool ended = false;          // an end was recorded
+    // A game of the day reads no clock: its readings are the day's first second and those
+    // after it, one a reading, however far apart they were taken.
+    std::optional<std::int64_t> daily_first_second;
+    std::int64_t clock_readings = 0;
     std::string differs;         // why a replay stopped in the input, said at the finish
 };
 
@@ -83,11 +87,14 @@ void record_ran_out() {
 
 }  // namespace
 
-void start_recording(journal_keeping keeping, std::string_view version) {
+void start_recording(journal_keeping keeping, std::string_view version,
+                     std::optional<std::int64_t> daily_first_second) {
     journal = {};
     journal.mode = journal_mode::recording;
     journal.keeping = std::move(keeping);
     journal.waiting = journal_first_line(version);
+    journal.daily_first_second = daily_first_second;
+    if (daily_first_second) journal.waiting += daily_record(*daily_first_second);
     hand_over();
 }
 
@@ -95,6 +102,7 @@ void start_resuming(journal_contents recorded, journal_keeping keeping) {
     journal = {};
     journal.mode = journal_mode::replaying_to_resume;
     journal.keeping = std::move(keeping);
+    journal.daily_first_second = recorded.daily_first_second;
     journal.recorded = std::move(recorded);
 }
 
@@ -175,11 +183,15 @@ std::int64_t journal_clock(const std::function<std::int64_t()>& live) {
                 differs("the game as played again says other things than were recorded (before clock reading " +
                         std::to_string(journal.clocks_taken) + ")");
             }
+            ++journal.clock_readings;
             return reading.seconds;
         }
         record_ran_out();
     }
-    const std::int64_t seconds = live();
+    const std::int64_t seconds = journal.daily_first_second
+                                     ? *journal.daily_first_second + journal.clock_readings
+                                     : live();
+    ++journal.clock_readings;
     record(clock_record(seconds, journal.digest));
     return seconds;
 }

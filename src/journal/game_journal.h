@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,7 +40,11 @@ struct journal_played_out {};
 // A new game, recorded as it is played. With input_end_finishes, the end of the input marks
 // the game finished (a host whose input ends only when the player ends it); elsewhere the
 // host adds that mark itself, knowing whether its player or its own end closed the input.
-void start_recording(journal_keeping keeping, std::string_view version);
+// A game of the day (daily_first_second) takes its clock readings from that second on, one a
+// reading, the same for everyone who plays that day: the journal says so, and a resumed game
+// goes on with the day's next seconds.
+void start_recording(journal_keeping keeping, std::string_view version,
+                     std::optional<std::int64_t> daily_first_second = std::nullopt);
 
 // A recorded game played again up to the end of its record, its output held back until then
 // and shown at once, after which it goes on live and is recorded further.

@@ -9,6 +9,15 @@ namespace {
 
 constexpr char hex_digits[] = "0123456789ABCDEF";
 
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+}  // namespace
+
 void append_field(std::string& record, std::string_view bytes) {
     record += ' ';
     if (bytes.empty()) {
@@ -29,13 +38,6 @@ void append_field(std::string& record, std::string_view bytes) {
             record += hex_digits[byte & 15];
         }
     }
-}
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
 }
 
 bool read_field(std::string_view field, std::string& bytes) {
@@ -67,11 +69,7 @@ std::vector<std::string_view> split_fields(std::string_view line) {
     return fields;
 }
 
-template <typename Number>
-bool read_number(std::string_view field, Number& number) {
-    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), number);
-    return error == std::errc{} && end == field.data() + field.size() && !field.empty();
-}
+namespace {
 
 bool read_digest(std::string_view field, std::uint32_t& digest) {
     if (field.size() != 8) return false;
@@ -131,6 +129,15 @@ bool read_record(std::string_view line, journal_contents& journal) {
         file_answer answer;
         if (!read_file_answer(fields, kind == "s" ? 0 : 10, answer)) return false;
         (kind == "s" ? journal.saves : journal.loads).push_back(std::move(answer));
+        return true;
+    }
+    if (kind == "y") {
+        std::int64_t first = 0;
+        if (fields.size() != 2 || !read_number(fields[1], first) || journal.daily_first_second ||
+            !journal.clocks.empty()) {
+            return false;
+        }
+        journal.daily_first_second = first;
         return true;
     }
     if (kind == "m") {
@@ -235,6 +242,10 @@ std::string journal_first_line(std::string_view version) {
     append_field(line, version);
     line += '\n';
     return line;
+}
+
+std::string daily_record(std::int64_t first_second) {
+    return "y " + std::to_string(first_second) + '\n';
 }
 
 std::string input_record(std::string_view bytes) {

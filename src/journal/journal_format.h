@@ -2,6 +2,8 @@
 // that the game can be played again exactly. It is text, one record a line:
 //
 //   marutebo-journal 1 VERSION   the first line: the format's number and the game's version
+//   y SECONDS                    a game of the day: its clock readings are SECONDS, SECONDS+1,
+//                                and so on, one a reading (before any clock reading)
 //   i BYTES                      input bytes, in the order the game read them
 //   c SECONDS DIGEST             a clock reading, and the digest of all output before it
 //   s ok | s no REASON           what a save met
@@ -16,6 +18,7 @@
 // FNV-1a of 32 bits, eight hexadecimal digits.
 #pragma once
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -69,6 +72,7 @@ struct journal_contents {
     std::vector<month_numbers> months;
     std::optional<std::uint32_t> input_end_digest;
     std::optional<journal_ending> ending;
+    std::optional<std::int64_t> daily_first_second;  // a game of the day's
 };
 
 // Reads a journal; false, with what is wrong in problem (plain English, one phrase), when it
@@ -77,6 +81,7 @@ bool read_journal(std::string_view text, journal_contents& journal, std::string&
 
 // The records, each a whole line with its line end.
 std::string journal_first_line(std::string_view version);
+std::string daily_record(std::int64_t first_second);
 std::string input_record(std::string_view bytes);
 std::string clock_record(std::int64_t seconds, const output_digest& digest);
 std::string save_record(bool done, std::string_view reason);
@@ -84,6 +89,20 @@ std::string load_record(bool done, std::string_view reason, const std::vector<st
 std::string month_record(const month_numbers& numbers);
 std::string input_end_record(const output_digest& digest);
 std::string ending_record(std::string_view how, const output_digest* digest);
+
+// The fields of a record, as every record writes them: append_field adds a space and the
+// bytes written as above; read_field reads them back (false when the field is not one);
+// split_fields cuts a line at its spaces.
+// read_number reads a whole field as a decimal number.
+void append_field(std::string& record, std::string_view bytes);
+bool read_field(std::string_view field, std::string& bytes);
+std::vector<std::string_view> split_fields(std::string_view line);
+
+template <typename Number>
+bool read_number(std::string_view field, Number& number) {
+    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), number);
+    return error == std::errc{} && end == field.data() + field.size() && !field.empty();
+}
 
 // The journal without its month records: what a game needs to be played again, as small as
 // it goes into a link (the replay makes the months' numbers again).

@@ -4,6 +4,8 @@
 // The build picks posix/, windows/ or web/journal_host.cpp beside this header.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +17,7 @@ struct journal_setup {
     bool input_end_finishes = false;  // the host marks the end of its player's input itself
                                       // unless this is set
     bool each_answer = false;         // each answer is kept before the game acts on it
+    std::optional<std::int64_t> daily_first_second;  // a new game of the day: its first second
 };
 
 // What the host asked for. Arguments that ask for nothing the game knows leave it as a game

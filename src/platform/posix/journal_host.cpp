@@ -1,9 +1,11 @@
-// The terminal front end starts the game as "marutebo --journal 3 [--resume] [--sync]" or
-// "marutebo --replay 3", with the journal's file open on descriptor 3: read from its start
-// for a resume or a replay, appended to for a record. With --sync each answer is on the disk
-// before the game acts on it (a player at a keyboard; a script's answers need not wait).
+// The terminal front end starts the game as "marutebo --journal 3 [--resume] [--sync]
+// [--daily SECONDS]" or "marutebo --replay 3", with the journal's file open on descriptor 3:
+// read from its start for a resume or a replay, appended to for a record. With --sync each
+// answer is on the disk before the game acts on it (a player at a keyboard; a script's answers
+// need not wait). --daily makes a new game the day's, from that first second.
 #include "platform/journal_host.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -42,13 +44,20 @@ journal_setup journal_from_host(int argc, char** argv) {
     const auto argument = [&](int i) { return i < argc ? std::string_view(argv[i]) : ""; };
     if (argc == 3 && argument(1) == "--replay" && argument(2) == "3") {
         setup.request = journal_request::replay;
-    } else if (argc >= 3 && argc <= 5 && argument(1) == "--journal" && argument(2) == "3") {
+    } else if (argc >= 3 && argc <= 7 && argument(1) == "--journal" && argument(2) == "3") {
         setup.request = journal_request::record;
         for (int i = 3; i < argc; ++i) {
+            std::int64_t first = 0;
+            const std::string_view next = argument(i + 1);
             if (argument(i) == "--resume") {
                 setup.request = journal_request::resume;
             } else if (argument(i) == "--sync") {
                 syncing = true;
+            } else if (argument(i) == "--daily" &&
+                       std::from_chars(next.data(), next.data() + next.size(), first).ptr ==
+                           next.data() + next.size() && !next.empty()) {
+                setup.daily_first_second = first;
+                ++i;
             } else {
                 return {};
             }

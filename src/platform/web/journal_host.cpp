@@ -1,8 +1,8 @@
 // On the page the journal lives in the browser's storage, which the page keeps: the page says
-// through Module.marutebo.journal whether this game is new, resumed or watched, hands over a
-// recorded journal, and keeps each record. A record is kept before the game goes on, so that
-// an answer is in the storage before the game acts on it. The page ends the input only when
-// its player does, so the end of the input finishes the game.
+// through Module.marutebo.journal whether this game is new (and whether it is the day's),
+// resumed or watched, hands over a recorded journal, and keeps each record. A record is kept
+// before the game goes on, so that an answer is in the storage before the game acts on it.
+// The page ends the input only when its player does, so the end of the input finishes it.
 #include "platform/journal_host.h"
 
 #include <emscripten.h>
@@ -15,6 +15,12 @@ namespace {
 EM_JS(int, journal_request_of_page, (), {
     const journal = Module.marutebo.journal;
     return journal ? journal.request : 0;
+});
+
+// A new game of the day: its first second (whole seconds since 1970), or -1.
+EM_JS(double, daily_first_second_of_page, (), {
+    const daily = Module.marutebo.journal.daily;
+    return typeof daily === 'number' ? daily : -1;
 });
 
 EM_JS(int, recorded_journal_size, (), {
@@ -38,6 +44,10 @@ journal_setup journal_from_host(int, char**) {
     setup.request = static_cast<journal_request>(request);
     setup.input_end_finishes = true;
     setup.each_answer = true;
+    const double daily = daily_first_second_of_page();
+    if (setup.request == journal_request::record && daily >= 0) {
+        setup.daily_first_second = static_cast<std::int64_t>(daily);
+    }
     if (setup.request != journal_request::record) {
         setup.recorded.assign(static_cast<std::size_t>(recorded_journal_size()), '\0');
         take_recorded_journal(setup.recorded.data());
