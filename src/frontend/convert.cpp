@@ -65,3 +65,9 @@ void send_typed_bytes(converters& c, std::string_view bytes, bool at_end, std::s
     c.utf8_pending = utf8.substr(typed_text_to_cp932(utf8, at_end, sent, notes, c.typed_sequence));
     show_front_end_text(c, notes, notices);
 }
+
+int write_text(const converters& c, std::string_view utf8, std::FILE* stream) {
+    std::string text;
+    show_front_end_text(c, utf8, text);
+    return std::fwrite(text.data(), 1, text.size(), stream) == text.size() ? 0 : 1;
+}

@@ -6,6 +6,7 @@
 
 #include <iconv.h>
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,10 @@ void show_game_bytes(const converters& c, text_session& session, std::string_vie
 // Text of the front end's own (UTF-8) for the terminal: as it is, or in the terminal's set,
 // with '?' for what that set lacks.
 void show_front_end_text(const converters& c, std::string_view utf8, std::string& out);
+
+// Text of the front end's own written to a stream in the terminal's set: 0, or 1 when it
+// could not be written whole.
+int write_text(const converters& c, std::string_view utf8, std::FILE* stream);
 
 // What the player typed on a terminal the front end does not edit on, for the game in CP932, by the text rules: combining marks composed,
 // '?' for undecodable bytes and for characters that CP932 lacks, and for each of the latter

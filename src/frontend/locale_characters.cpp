@@ -1,7 +1,9 @@
 #include "frontend/locale_characters.h"
 
 #include <climits>
+#include <cstdlib>
 #include <cwchar>
+#include <string_view>
 
 namespace {
 
@@ -29,3 +31,11 @@ int width(char32_t character) { return ::wcwidth(static_cast<wchar_t>(character)
 }  // namespace
 
 character_set locale_characters() { return {decode, encode, width}; }
+
+bool speaks_japanese() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && value[0] != '\0') return std::string_view(value).starts_with("ja");
+    }
+    return false;
+}

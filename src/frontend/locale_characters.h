@@ -5,3 +5,7 @@
 #include "text/line_editor.h"
 
 character_set locale_characters();
+
+// The front end's own lines are in the language of the player's locale: Japanese where the
+// messages' locale is Japanese, English elsewhere.
+bool speaks_japanese();

@@ -6,13 +6,16 @@
 #include <unistd.h>
 
 #include <climits>
+#include <ctime>
 #include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "frontend/convert.h"
+#include "frontend/history.h"
 #include "frontend/journal_folder.h"
+#include "frontend/locale_characters.h"
 #include "frontend/relay.h"
 #include "frontend/replay.h"
 #include "platform/posix/environment_locale.h"
@@ -21,22 +24,28 @@
 namespace {
 
 constexpr const char* usage =
-    "使い方: marutebo [--resume | --replay [ファイル] | -h | --help | --version]\n"
+    "使い方: marutebo [--resume | --daily | --replay [ファイル] | --history [ファイル] | --scores |\n"
+    "                  -h | --help | --version]\n"
     "  マルテボを端末の文字コードで遊びます (ゲームは CP932 で話し、ここで変換します)。\n"
     "  遊んだゲームはすべて記録され (~/.local/state/marutebo/)、途中で終わったゲームは\n"
     "  次に起動したとき続けられます。--resume はそれを尋ねずに続け、--replay は記録した\n"
     "  ゲームをもう一度見せます (スペース 一時停止、+ - 速さ、Enter 最後まで、q やめる)。\n"
+    "  終わったゲームは殿堂に入ります (--scores で一覧)。--history はゲームの月ごとの数字を、\n"
+    "  --daily は今日のゲーム (その日はだれでも同じ株価や売れ行き) を始めます。\n"
     "  セーブファイルは、フォルダーを付けない名前なら、いまのフォルダーに書かれます。\n"
     "  行の編集: ← → Home End、Backspace、Delete、Ctrl-U、Ctrl-W、Ctrl-K、↑ ↓ (履歴)。\n"
     "  Ctrl-D (空の行で) で入力を終えるとゲームも終わり、Ctrl-C で中断します。\n"
     "  個数や金額の問いに 0 と答えると、その行動を取り消します。\n"
     "  パイプにも使えます: printf '1\\n丸亀屋\\n0\\n' | marutebo\n"
     "  詳しくは man marutebo を見てください。\n"
-    "Usage: marutebo [--resume | --replay [FILE] | -h | --help | --version]\n"
+    "Usage: marutebo [--resume | --daily | --replay [FILE] | --history [FILE] | --scores |\n"
+    "                 -h | --help | --version]\n"
     "  Plays marutebo in the terminal's character set (the game speaks CP932; this converts).\n"
     "  Every game is recorded (~/.local/state/marutebo/), and a game that was cut off can be\n"
     "  continued the next time. --resume continues it without asking; --replay shows a\n"
     "  recorded game again (space pauses, + and - change the pace, Enter shows the rest, q stops).\n"
+    "  A finished game goes into the hall of fame (listed by --scores); --history shows a game's\n"
+    "  months, and --daily starts today's game (the same draws for everyone that day).\n"
     "  A save file named without a folder is written in the current folder.\n"
     "  Line editing: Left, Right, Home, End, Backspace, Delete, Ctrl-U, Ctrl-W, Ctrl-K,\n"
     "  Up and Down (history).\n"
@@ -99,30 +108,14 @@ std::string terminal_set(std::string& said) {
     return environment.set;
 }
 
-// Text of the front end's own, UTF-8 in the source, written in the terminal's set.
-int write_text(converters& c, std::string_view utf8, std::FILE* stream) {
-    std::string text;
-    show_front_end_text(c, utf8, text);
-    return std::fwrite(text.data(), 1, text.size(), stream) == text.size() ? 0 : 1;
-}
-
 // The first argument the front end cannot take.
 std::string_view unknown_argument(int argc, char** argv) {
     const std::string_view first = argv[1];
     const bool known = first == "-h" || first == "--help" || first == "--version" ||
-                       first == "--resume" || first == "--replay";
-    const int takes = first == "--replay" ? 3 : 2;
+                       first == "--resume" || first == "--replay" || first == "--history" ||
+                       first == "--scores" || first == "--daily";
+    const int takes = first == "--replay" || first == "--history" ? 3 : 2;
     return known && argc > takes ? argv[takes] : first;
-}
-
-// The front end's own lines in the language of the player's locale: Japanese where the
-// messages' locale is Japanese, English elsewhere.
-bool speaks_japanese() {
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* value = std::getenv(name);
-        if (value != nullptr && value[0] != '\0') return std::string_view(value).starts_with("ja");
-    }
-    return false;
 }
 
 // What the player is told of an unfinished game: its store's name (the game's CP932, shown in
@@ -161,11 +154,19 @@ unfinished_choice ask_about_unfinished(converters& c, const journal_contents& jo
     }
 }
 
+// The first second of today (UTC), the same for every player today: a game of the day's
+// clock begins there.
+std::string todays_first_second() {
+    const std::time_t now = std::time(nullptr);
+    return std::to_string(static_cast<long long>(now) / 86400 * 86400);
+}
+
 // A game with its journal: a new one, or the unfinished one resumed. Without a folder to
 // keep journals in, the game is played without one, and a player at a terminal is told.
-int play_with_journal(const std::string& game, converters& c, bool resume_without_asking) {
+// Today's game (daily) is a new game whatever is unfinished, which stays as it is.
+int play_with_journal(const std::string& game, converters& c, bool resume_without_asking, bool daily) {
     journal_folder folder = open_journal_folder();
-    open_journal unfinished = newest_unfinished_journal(folder);
+    open_journal unfinished = daily ? open_journal{} : newest_unfinished_journal(folder);
     if (resume_without_asking && unfinished.fd < 0) {
         write_text(c, speaks_japanese() ? "marutebo: 続けられるゲームがありません\n"
                                         : "marutebo: there is no unfinished game to continue\n",
@@ -193,8 +194,10 @@ int play_with_journal(const std::string& game, converters& c, bool resume_withou
         journal.fd = moved;
     }
     bool player_ended_input = false;
-    const int status = relay_game(game, c, journal.fd, resume, player_ended_input);
+    const int status = relay_game(game, c, {journal.fd, resume, daily ? todays_first_second() : ""},
+                                  player_ended_input);
     if (player_ended_input) mark_finished(journal, "input");
+    after_the_game(c, folder, journal);
     if (journal.fd >= 0) close(journal.fd);
     remove_old_journals(folder);
     if (folder.fd >= 0) close(folder.fd);
@@ -231,13 +234,16 @@ int main(int argc, char** argv) {
     if (!said.empty()) write_text(c, said, stderr);
     int status = 0;
     const std::string_view option = argc > 1 ? argv[1] : "";
-    const bool plays = argc == 1 || (argc == 2 && option == "--resume") ||
+    const bool plays = argc == 1 || (argc == 2 && (option == "--resume" || option == "--daily")) ||
                        (option == "--replay" && argc <= 3);
+    const bool shows = (option == "--history" && argc <= 3) || (argc == 2 && option == "--scores");
     std::string game;
     if (argc == 2 && (option == "-h" || option == "--help")) {
         status = write_text(c, usage, stdout);
     } else if (argc == 2 && option == "--version") {
         status = std::puts("marutebo " MARUTEBO_VERSION " (terminal front end)") == EOF ? 1 : 0;
+    } else if (shows) {
+        status = option == "--scores" ? show_scores(c) : show_history(c, argc == 3 ? argv[2] : nullptr);
     } else if (!plays) {
         const std::string_view unknown = unknown_argument(argc, argv);
         std::fprintf(stderr, "marutebo: ");
@@ -252,7 +258,7 @@ int main(int argc, char** argv) {
     } else if (option == "--replay") {
         status = replay(game, c, argc == 3 ? argv[2] : nullptr);
     } else {
-        status = play_with_journal(game, c, option == "--resume");
+        status = play_with_journal(game, c, option == "--resume", option == "--daily");
     }
     close_converters(c);
     return status;

@@ -46,12 +46,15 @@ constexpr long gathering_ns = 1'000'000;
 // both go into game_out, and the game then writes its reason lines in CP932 there). The
 // front end's ends never block it.
 // The game's arguments: none, or those that hand it its journal on descriptor 3.
-std::vector<const char*> game_arguments(const std::string& game, int journal_fd, bool resume,
+std::vector<const char*> game_arguments(const std::string& game, const game_journal_handoff& journal,
                                         bool typed_at_keyboard) {
     std::vector<const char*> arguments{game.c_str()};
-    if (journal_fd >= 0) {
+    if (journal.fd >= 0) {
         arguments.insert(arguments.end(), {"--journal", "3"});
-        if (resume) arguments.push_back("--resume");
+        if (journal.resume) arguments.push_back("--resume");
+        if (!journal.daily_first_second.empty()) {
+            arguments.insert(arguments.end(), {"--daily", journal.daily_first_second.c_str()});
+        }
         // A player's answers are each on the disk before the game acts on them; a script's
         // would only be slowed down by it.
         if (typed_at_keyboard) arguments.push_back("--sync");
@@ -374,7 +377,7 @@ int end_as_the_game_did(converters& c, int signal_number) {
 
 }  // namespace
 
-int relay_game(const std::string& game, converters& c, int journal_fd, bool resume,
+int relay_game(const std::string& game, converters& c, const game_journal_handoff& journal,
                bool& player_ended_input) {
     // The signals wait until the game's number is known, so that every one is passed on.
     sigset_t ending, original_mask;
@@ -385,7 +388,7 @@ int relay_game(const std::string& game, converters& c, int journal_fd, bool resu
     sigprocmask(SIG_BLOCK, &ending, &original_mask);
     relay r{c};
     r.editing = may_edit_lines();
-    const pid_t pid = start_game(game_arguments(game, journal_fd, resume, r.editing), journal_fd,
+    const pid_t pid = start_game(game_arguments(game, journal, r.editing), journal.fd,
                                  original_mask, r.game_in, r.game_out, r.game_errors);
     if (pid < 0) {
         std::fprintf(stderr, "%s: %s を起動できません (cannot start it): %s\n",

@@ -13,8 +13,14 @@
 // front end ends with 128 + its number. When the front end's output cannot be written, it
 // ends as the game does: by SIGPIPE when its reader has gone, with 1 otherwise.
 //
-// With a journal (journal_fd not -1) the game records itself into it, or with resume plays
-// its record again first and goes on from there. player_ended_input says whether the player
-// ended the input (Ctrl-D, the end of a script) rather than a signal or the front end.
-int relay_game(const std::string& game, converters& c, int journal_fd, bool resume,
+// With a journal (fd not -1) the game records itself into it, or with resume plays its record
+// again first and goes on from there; a new game with daily_first_second is the day's.
+// player_ended_input says whether the player ended the input (Ctrl-D, the end of a script)
+// rather than a signal or the front end.
+struct game_journal_handoff {
+    int fd = -1;
+    bool resume = false;
+    std::string daily_first_second;  // decimal seconds, or empty
+};
+int relay_game(const std::string& game, converters& c, const game_journal_handoff& journal,
                bool& player_ended_input);

@@ -1,0 +1,124 @@
+#include "frontend/history.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "frontend/hall_file.h"
+#include "frontend/locale_characters.h"
+#include "frontend/replay.h"
+#include "history/game_summary.h"
+#include "history/history_text.h"
+#include "text/text_session.h"
+
+namespace {
+
+history_language language() {
+    return speaks_japanese() ? history_language::japanese : history_language::english;
+}
+
+// The chart's width: the terminal's, less its last column (where a full row would wrap).
+int chart_width() {
+    winsize size {};
+    const int columns = ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+    return std::max(columns - 1, 10);
+}
+
+// Block elements where the terminal's set spells them in one column each, else ASCII.
+bool terminal_has_blocks() {
+    const character_set set = locale_characters();
+    std::string bytes;
+    return set.encode(U'█', bytes) && set.encode(U'▁', bytes) && set.width(U'█') == 1 && set.width(U'▁') == 1;
+}
+
+shown_name name_on(const converters& c) {
+    return [&c](std::string_view cp932) {
+        text_session session;
+        std::string shown;
+        show_game_bytes(c, session, cp932, true, shown);
+        return shown;
+    };
+}
+
+void write_lines(const converters& c, const std::vector<std::string>& lines, std::FILE* stream) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    write_text(c, text, stream);
+}
+
+void say(const converters& c, const std::string& line) {
+    if (!line.empty()) write_text(c, "marutebo: " + line + "\n", stderr);
+}
+
+std::string today() {
+    const std::time_t now = std::time(nullptr);
+    return utc_date(static_cast<std::int64_t>(now));
+}
+
+}  // namespace
+
+void after_the_game(const converters& c, const journal_folder& folder, const open_journal& journal) {
+    std::string text, problem;
+    journal_contents contents;
+    game_summary summary;
+    if (journal.fd < 0 || !read_journal_file(journal.fd, text) || !read_journal(text, contents, problem) ||
+        !summarize(contents, summary) || summary.ended.empty() || summary.ended == "set-aside") {
+        return;
+    }
+    std::string said;
+    hall_of_fame hall = read_hall_file(folder, said);
+    say(c, said);
+    const std::size_t place = add_to_hall(hall, {summary.score, summary.months, today(), journal.name,
+                                                 summary.last.store_name, summary.daily_date});
+    if (!write_hall_file(folder, hall, problem)) say(c, folder.path + "/" + hall_file_name + ": " + problem);
+    if (isatty(STDOUT_FILENO) == 0) return;
+    std::fflush(stdout);
+    write_lines(c, {""}, stdout);
+    write_lines(c, end_report(summary, contents.months, place, name_on(c), chart_width(), terminal_has_blocks(),
+                              language()),
+                stdout);
+}
+
+int show_history(const converters& c, const char* named) {
+    std::string path = named != nullptr ? named : "";
+    if (named == nullptr) {
+        journal_folder folder = open_journal_folder();
+        const std::string newest = newest_journal_name(folder);
+        if (folder.fd >= 0) close(folder.fd);
+        if (newest.empty()) {
+            write_text(c, speaks_japanese() ? "marutebo: 記録されたゲームがありません\n"
+                                            : "marutebo: there is no recorded game\n", stderr);
+            return 2;
+        }
+        path = folder.path + "/" + newest;
+    }
+    std::string text, problem;
+    journal_contents contents;
+    if (!read_journal_at(path, text, problem) || !read_journal(text, contents, problem)) {
+        say(c, path + ": " + problem);
+        return 2;
+    }
+    if (contents.months.empty()) {
+        say(c, path + ": " + (speaks_japanese() ? "月の記録がありません" : "no month is recorded in it"));
+        return 2;
+    }
+    write_lines(c, month_table(contents.months, language()), stdout);
+    if (isatty(STDOUT_FILENO) != 0) {
+        write_lines(c, {""}, stdout);
+        write_lines(c, month_chart(contents.months, chart_width(), terminal_has_blocks(), language()), stdout);
+    }
+    return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
+}
+
+int show_scores(const converters& c) {
+    journal_folder folder = open_journal_folder();
+    std::string said;
+    const hall_of_fame hall = read_hall_file(folder, said);
+    if (folder.fd >= 0) close(folder.fd);
+    say(c, said);
+    write_lines(c, hall_listing(hall, name_on(c), language()), stdout);
+    return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
+}

@@ -1,0 +1,30 @@
+// What a game came to, from its journal: the numbers of its status reports (the month
+// records the game itself wrote, never its dialogue read back), the best and the last of
+// them, and its score.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "journal/journal_format.h"
+
+struct game_summary {
+    std::size_t months = 0;  // status reports shown
+    int best_funds = 0;
+    month_numbers last;      // the last status report's numbers
+    std::int64_t score = 0;  // net worth at the last report
+    std::string ended;       // quit, over, input, set-aside; empty while unfinished
+    std::string daily_date;  // a game of the day's date (YYYY-MM-DD, UTC); empty otherwise
+};
+
+// A business is worth its funds less its debt, with its shares at the month's price: what
+// running it well earns, whatever the money is held in.
+std::int64_t net_worth(const month_numbers& month);
+
+// False when the journal holds no status report (a game just begun, or one from a link,
+// whose month records were left out).
+bool summarize(const journal_contents& journal, game_summary& summary);
+
+// A second since 1970 as its UTC date, YYYY-MM-DD.
+std::string utc_date(std::int64_t seconds);

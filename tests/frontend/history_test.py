@@ -1,0 +1,217 @@
+#!/usr/bin/env python3
+"""What the front end keeps of games beyond them: --history gives each month's numbers as the
+game's status reports showed them, --scores lists the finished games once each, a damaged hall
+of fame is set aside with one line, the report and the chart reach a terminal (tmux) and never
+a pipe, and the chart fits the window at 40, 80 and 200 columns, in block elements where the
+terminal's set has them and in ASCII where it has not.
+
+Usage: history_test.py FRONT_END CASES_FOLDER
+"""
+import os
+import pathlib
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
+from checks import check, run_as_test, skipped  # noqa: E402
+from locales import make_locale, in_locale  # noqa: E402
+
+CLOCK = "2026-01-01 00:00:00"
+REPORT = re.compile(r"^(\d+)月\n-+\n残り資金 (-?\d+) 万円\n社員 (\d+)/(\d+) 人\n商品 (-?\d+) / (\d+) 個\n"
+                    r"店の数 (\d+) 店\n借金 (-?\d+) 万円\n株所有数 (\d+) 株\n株価格 (\d+) 万円/１株$", re.M)
+BLOCKS = set("▁▂▃▄▅▆▇█")
+
+
+def environment(state, **more):
+    return dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", TZ="UTC", XDG_STATE_HOME=state,
+                ASAN_OPTIONS=":".join(filter(None, [os.environ.get("ASAN_OPTIONS"),
+                                                    "allocator_release_to_os_interval_ms=-1"])),
+                **more)
+
+
+def play(front_end, state, folder, typed, *arguments, clock=CLOCK):
+    return subprocess.run(["faketime", "-f", clock, front_end, *arguments], input=typed,
+                          capture_output=True, cwd=folder, env=environment(state), timeout=60)
+
+
+def reported_months(transcript):
+    """Each status report of a transcript as the table's line would split: month, funds,
+    usable/total, goods, "/", room, shops, debt, shares, price."""
+    return [[m[0], m[1], f"{m[2]}/{m[3]}", m[4], "/", m[5], m[6], m[7], m[8], m[9]]
+            for m in REPORT.findall(transcript)]
+
+
+def tables_are_the_reports(front_end, cases):
+    """Each black-box case played through a pipe: the dialogue alone, its --history the
+    numbers of its status reports, and --scores its net worth at the last of them."""
+    for case in sorted(pathlib.Path(cases).iterdir()):
+        with tempfile.TemporaryDirectory() as folder:
+            state = os.path.join(folder, "state")
+            expected = (case / "expected.txt").read_text(encoding="utf-8")
+            played = play(front_end, state, folder, (case / "input.txt").read_bytes())
+            check(played.stdout.decode() == expected,
+                  f"{case.name}: through a pipe, the game's dialogue alone (no report)")
+            history = play(front_end, state, folder, b"", "--history")
+            table = [line.split() for line in history.stdout.decode().splitlines()[1:]]
+            reports = reported_months(expected)
+            check(history.returncode == 0 and table == reports and len(reports) > 0,
+                  f"{case.name}: --history is the {len(reports)} status reports' numbers, "
+                  f"and no chart into a pipe")
+            funds, debt, shares, price = (int(reports[-1][i]) for i in (1, 7, 8, 9))
+            name = re.search(r"^(.*)店舗この名前ではじめます。$", expected, re.M)[1]
+            scores = play(front_end, state, folder, b"", "--scores").stdout.decode().splitlines()
+            listed = [line.split(None, 5) for line in scores[1:]]
+            check(listed == [["1.", str(funds - debt + shares * price), str(len(reports)), "months",
+                              "2026-01-01", name]],
+                  f"{case.name}: --scores lists it once, at its net worth: {scores}")
+
+
+def damaged_hall_is_set_aside(front_end, cases):
+    typed = (pathlib.Path(cases) / "first_months" / "input.txt").read_bytes()
+    with tempfile.TemporaryDirectory() as folder:
+        state = os.path.join(folder, "state")
+        kept = pathlib.Path(state, "marutebo")
+        kept.mkdir(parents=True, mode=0o700)
+        (kept / "scores").write_bytes(b"high scores\n")
+        played = play(front_end, state, folder, typed)
+        check(played.returncode == 0 and played.stderr.decode() ==
+              f"marutebo: {kept}/scores: not a marutebo hall of fame; set aside as scores.damaged, "
+              "and a new hall of fame begins\n",
+              f"a damaged hall of fame is said in one line: {played.stderr!r}")
+        check((kept / "scores.damaged").read_bytes() == b"high scores\n" and
+              (kept / "scores").read_bytes().count(b"\ng ") == 1 and
+              (kept / "scores").stat().st_mode & 0o777 == 0o600,
+              "it is set aside as it was, and a new one holds the game")
+
+
+def games_count_once(front_end, cases):
+    """A game watched again, or cut off and continued, is still one game of the hall."""
+    typed = (pathlib.Path(cases) / "first_months" / "input.txt").read_bytes()
+    with tempfile.TemporaryDirectory() as folder:
+        state = os.path.join(folder, "state")
+        play(front_end, state, folder, typed)
+        scores = pathlib.Path(state, "marutebo", "scores")
+        hall = scores.read_bytes()
+        play(front_end, state, folder, b"", "--replay")
+        (journal,) = pathlib.Path(state, "marutebo").glob("*.journal")
+        record = journal.read_bytes()
+        journal.write_bytes(re.sub(rb"i 0%0A\ne quit \w+\n$", b"", record))
+        resumed = play(front_end, state, folder, b"0\n", "--resume")
+        check(resumed.returncode == 0 and journal.read_bytes() == record and scores.read_bytes() == hall,
+              "watched again and cut off and continued, the game is in the hall once, as it was")
+
+
+def daily_games_are_the_days(front_end):
+    """Today's game takes its clock from the date: the same answers at any hour of one day give
+    the same game (and another day another), and each clock reading, a load's too, is the
+    day's next second, so that a load never draws a month's numbers again."""
+    typed = "1\n丸亀屋\n8 day.sav\n9 day.sav\n9 day.sav\n10\nx\n1\n1\nx\n0\n".encode()
+    games = []
+    for clock in ("2026-03-05 00:00:01", "2026-03-05 23:59:59", "2026-03-06 12:00:00"):
+        with tempfile.TemporaryDirectory() as folder:
+            state = os.path.join(folder, "state")
+            played = play(front_end, state, folder, typed, "--daily", clock=clock)
+            (journal,) = pathlib.Path(state, "marutebo").glob("*.journal")
+            seconds = [int(line.split()[1]) for line in journal.read_text().splitlines() if line.startswith("c ")]
+            day = int(journal.read_text().splitlines()[1].split()[1])
+            check(played.returncode == 0 and day % 86400 == 0 and len(seconds) == 5 and
+                  seconds == list(range(day, day + 5)),
+                  f"the game of {clock[:10]}: its clock readings, the loads' too, are the day's seconds in turn")
+            scores = play(front_end, state, folder, b"", "--scores").stdout.decode()
+            check(f"2026-03-0{clock[9]}" in scores.splitlines()[-1] and "Games of the day" in scores,
+                  "it is listed among the games of the day, by its date")
+            games.append(played.stdout)
+    check(games[0] == games[1], "two games of one day with the same answers are the same game")
+    check(games[0] != games[2], "the next day's game is another")
+
+
+class tmux:
+    """A terminal of its own size: tmux on a server of its own."""
+
+    def __init__(self, columns, command, env, folder):
+        self.server = ["tmux", "-L", f"marutebo-history-{os.getpid()}-{columns}"]
+        exports = " ".join(f"{name}='{value}'" for name, value in env.items())
+        subprocess.run(self.server + ["new-session", "-d", "-x", str(columns), "-y", "50", "-c", folder,
+                                      f"env {exports} {command}; echo ENDED; sleep 60"], check=True)
+
+    def keys(self, *lines):
+        for line in lines:
+            subprocess.run(self.server + ["send-keys", "-l", line], check=True)
+            subprocess.run(self.server + ["send-keys", "Enter"], check=True)
+
+    def screen_when(self, text, seconds=10):
+        deadline = time.monotonic() + seconds
+        while True:
+            shown = subprocess.run(self.server + ["capture-pane", "-p", "-S", "-200"], capture_output=True,
+                                   text=True, errors="replace").stdout
+            if text in shown or time.monotonic() > deadline:
+                return shown
+            time.sleep(0.05)
+
+    def close(self):
+        subprocess.run(self.server + ["kill-server"], capture_output=True)
+
+
+def chart_rows(shown, drawn):
+    """The rows of the chart's bars: those drawn only in the characters given and spaces."""
+    return [row.rstrip() for row in shown.splitlines()
+            if row.strip() and set(row.rstrip()) <= drawn | {" "}]
+
+
+def charts_fit_the_terminal(front_end, cases):
+    if shutil.which("tmux") is None:
+        skipped("tmux is not installed (make test installs it)")
+        return
+    typed = (pathlib.Path(cases) / "every_action" / "input.txt").read_bytes()
+    with tempfile.TemporaryDirectory() as folder:
+        state = os.path.join(folder, "state")
+        play(front_end, state, folder, typed)
+        sets = [("UTF-8", {"LC_ALL": "C.UTF-8"}, BLOCKS)]
+        euc = make_locale(folder, "ja_JP", "EUC-JP")
+        if euc is None:
+            skipped("no ja_JP.EUC-JP locale can be made here (make test installs locales)")
+        else:
+            sets.append(("EUC-JP", in_locale(folder, euc), {"#"}))
+        for name, locale, drawn in sets:
+            for columns in (40, 80, 200):
+                terminal = tmux(columns, f"{front_end} --history", dict(locale, XDG_STATE_HOME=state, TZ="UTC"),
+                                folder)
+                rows = chart_rows(terminal.screen_when("ENDED"), drawn)
+                terminal.close()
+                widths = sorted({len(row) for row in rows})
+                # Eight months: each as many columns as fit in the width less its last column.
+                check(len(rows) == 8 and widths and widths[-1] == 8 * ((columns - 1) // 8),
+                      f"{name}, {columns} columns: the chart's bars fit the window ({widths})")
+
+
+def report_reaches_the_terminal(front_end):
+    if shutil.which("tmux") is None:
+        skipped("tmux is not installed (make test installs it)")
+        return
+    with tempfile.TemporaryDirectory() as folder:
+        terminal = tmux(80, front_end, {"LC_ALL": "C.UTF-8", "XDG_STATE_HOME": folder}, folder)
+        terminal.screen_when("ゲームを始めますか")
+        terminal.keys("1", "丸亀屋", "4", "500", "x", "0")
+        shown = terminal.screen_when("ENDED")
+        terminal.close()
+        check("== 丸亀屋 ==" in shown and "months played 2, the last month 2" in shown and
+              "hall of fame: place 1" in shown and len(chart_rows(shown, BLOCKS)) == 8,
+              "at the game's end the terminal shows its report and chart")
+
+
+def main():
+    front_end, cases = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    tables_are_the_reports(front_end, cases)
+    damaged_hall_is_set_aside(front_end, cases)
+    games_count_once(front_end, cases)
+    daily_games_are_the_days(front_end)
+    charts_fit_the_terminal(front_end, cases)
+    report_reaches_the_terminal(front_end)
+
+
+if __name__ == "__main__":
+    sys.exit(run_as_test(main))
