@@ -31,7 +31,10 @@ std::string polyline(const std::vector<std::int64_t>& values, std::int64_t low, 
     for (std::size_t i = 0; i < values.size(); ++i) {
         const double x = left + plot_width * static_cast<double>(i) / static_cast<double>(last);
         const double y = top + plot_height * (1 - static_cast<double>(values[i] - low) / static_cast<double>(high - low));
-        points += (i > 0 ? " " : "") + number(x) + "," + number(y);
+        if (i > 0) points += ' ';
+        points += number(x);
+        points += ',';
+        points += number(y);
     }
     return "<polyline fill=\"none\" stroke=\"" + std::string(colour) + "\" stroke-width=\"2\" points=\"" + points +
            "\"/>";
