@@ -88,12 +88,13 @@ export class Journals {
 
   // The journal for the game about to begin, as the game's platform side takes it
   // (Module.marutebo.journal): this tab's unfinished game or one no tab plays, resumed, or a
-  // new one. Without storage, the game is played without a journal (null).
-  async forNextGame() {
+  // new one. Today's game (daily: its first second) is always a new one, and leaves the
+  // unfinished as they are. Without storage, the game is played without a journal (null).
+  async forNextGame(daily = null) {
     try {
       const journals = await this.all();
       const mine = sessionStorage.getItem(tabJournal);
-      const unfinished = journals.filter((journal) => !journal.finished);
+      const unfinished = daily === null ? journals.filter((journal) => !journal.finished) : [];
       unfinished.sort((a, b) => (b.id === mine) - (a.id === mine));
       for (const journal of unfinished) {
         const release = await lock(`${databaseName}/${journal.id}`);
@@ -107,7 +108,9 @@ export class Journals {
       const transaction = database.transaction('journals', 'readwrite');
       transaction.objectStore('journals').put({ id, started: Date.now() });
       await done(transaction);
-      return this.kept(id, 0, release || (() => {}), 1, new Uint8Array(0));
+      const journal = this.kept(id, 0, release || (() => {}), 1, new Uint8Array(0));
+      if (daily !== null) journal.daily = daily;
+      return journal;
     } catch (error) {
       console.log(`marutebo: no journal (${error.message ?? error})`);
       return null;

@@ -15,6 +15,7 @@ const page = {
   ended: document.getElementById('ended'),
   newGame: document.getElementById('new-game'),
   playOn: document.getElementById('play-on'),
+  report: document.getElementById('report'),
   update: document.getElementById('update'),
   help: document.getElementById('help'),
 };
@@ -145,7 +146,7 @@ async function journals() {
   journalStore ??= new Journals(text);
   return journalStore;
 }
-const nextJournal = async () => (await journals()).forNextGame();
+const nextJournal = async (daily = null) => (await journals()).forNextGame(daily);
 
 // The keyboard back where the player answers: the field when it is on, else the terminal.
 function focusAnswer() {
@@ -231,7 +232,19 @@ async function loadJournalTools() {
   });
 }
 
+// The hall of fame and the report come once the first question is on the screen.
+let historyPanel = null;
+function loadHistoryPanel() {
+  historyPanel ??= import('./history-panel.js').then(({ HistoryPanel }) => HistoryPanel.load({
+    report: document.getElementById('report'),
+    hall: document.getElementById('hall-list'),
+    notice,
+  }));
+  return historyPanel;
+}
+
 function loadTheRest() {
+  loadHistoryPanel().catch((error) => notice(`殿堂を読み込めませんでした (${error.message})`));
   loadJournalTools().catch((error) => notice(`記録の道具を読み込めませんでした (${error.message})`));
   loadSavesPanel().catch((error) => notice(`セーブファイルの欄を読み込めませんでした (${error.message})`));
   loadAnswerField().catch((error) => notice(`入力欄を読み込めませんでした (${error.message})`));
@@ -250,9 +263,19 @@ function clearScreen() {
   page.notices.replaceChildren();
 }
 
+// The game in play (or the journal watched) left as it is, unfinished, and the screen
+// cleared for another.
+function leaveTheGame() {
+  watching?.key('q');
+  watching = null;
+  game?.setAside();
+  clearScreen();
+}
+
 function startGame(journal = nextJournal()) {
   watched = null;
   page.playOn.hidden = true;
+  page.report.hidden = true;
   game = new Game({ text, transcript, files, journal, notice, onAsking: afterTheFirstQuestion,
                     onWaiting: () => { if (questionHint?.follow()) answerField?.fitToScreen(); },
                     onEnd: endOfGame });
@@ -275,7 +298,32 @@ function endOfGame() {
   terminal.write('\x1b[?25l\r\n\x1b[7m ゲームは終わりました (the game has ended) \x1b[0m\r\n');
   page.ended.hidden = false;
   notice('ゲームは終わりました。(The game has ended.)');
+  reportTheGame(game).catch((error) => notice(`成績を出せませんでした (${error.message})`));
 }
+
+// A finished game goes into the hall of fame, and its report is shown.
+async function reportTheGame(ended) {
+  const id = ended.journal?.id;
+  if (!id) return;
+  const kept = await journals();
+  (await loadHistoryPanel()).finished(await kept.bytesOf(id), id);
+}
+
+document.getElementById('show-chart').addEventListener('click', async () => {
+  const shown = await shownJournal();
+  if (!shown) {
+    notice('このゲームには記録がありません (this game has no journal)');
+    return;
+  }
+  if ((await loadHistoryPanel()).show(shown.bytes)) page.report.scrollIntoView({ block: 'nearest' });
+});
+
+// Today's game: its clock from today's date (UTC), the same for everyone today. The game in
+// play is left unfinished, to be taken up again by a new game.
+document.getElementById('daily').addEventListener('click', () => {
+  leaveTheGame();
+  startGame(nextJournal(Math.floor(Date.now() / 86400000) * 86400));
+});
 
 page.newGame.addEventListener('click', () => {
   clearScreen();
@@ -287,10 +335,7 @@ page.newGame.addEventListener('click', () => {
 // A game left unfinished may then be played on as this tab's own; the player's own
 // unfinished game stays as it was, and is offered again by a new game.
 async function watchJournal(bytes, name) {
-  watching?.key('q');
-  watching = null;
-  game?.setAside();
-  clearScreen();
+  leaveTheGame();
   page.ended.hidden = true;
   answerField?.gameEnded(true);
   questionHint?.follow(true);

@@ -8,6 +8,35 @@ import createTextModule from './marutebo-text.js';
 const encoder = new TextEncoder();
 const decoder = new TextDecoder();
 
+// The records of a packet a module answered with (see web/packet.h): [{ kind, bytes }].
+export function packetRecords(module, packet) {
+  const size = module._packet_size();
+  const view = module.HEAPU8.slice(packet, packet + size);
+  const found = [];
+  for (let at = 0; at < size;) {
+    const length = view[at + 1] | view[at + 2] << 8 | view[at + 3] << 16 | view[at + 4] << 24;
+    found.push({ kind: String.fromCharCode(view[at]), bytes: view.subarray(at + 5, at + 5 + length) });
+    at += 5 + length;
+  }
+  return found;
+}
+
+// Calls a function of a module: each Uint8Array given is put in the module's memory and
+// passed as its address and length, anything else as it is; gives the records of its packet.
+export function callModule(module, name, ...args) {
+  const held = [];
+  const passed = args.flatMap((arg) => {
+    if (!(arg instanceof Uint8Array)) return [arg];
+    const at = module._malloc(Math.max(arg.length, 1));
+    module.HEAPU8.set(arg, at);
+    held.push(at);
+    return [at, arg.length];
+  });
+  const packet = module[name](...passed);
+  for (const at of held) module._free(at);
+  return packetRecords(module, packet);
+}
+
 export class TextAddon {
   // The module is compiled once, before the add-on is made.
   static async load() {
@@ -56,27 +85,13 @@ export class TextAddon {
     this.terminal.write('\x1b[?2004h');
   }
 
-  // Calls a function of the module with bytes in its memory; gives the records of its packet
-  // (see text_module.cpp): [{ kind, bytes }].
+  // Calls a function of the module with bytes in its memory (see callModule).
   call(name, bytes, ...more) {
-    const module = this.module;
-    const at = module._malloc(Math.max(bytes.length, 1));
-    module.HEAPU8.set(bytes, at);
-    const packet = module[name](at, bytes.length, ...more);
-    module._free(at);
-    return this.records(packet);
+    return callModule(this.module, name, bytes, ...more);
   }
 
   records(packet) {
-    const size = this.module._packet_size();
-    const view = this.module.HEAPU8.slice(packet, packet + size);
-    const found = [];
-    for (let at = 0; at < size;) {
-      const length = view[at + 1] | view[at + 2] << 8 | view[at + 3] << 16 | view[at + 4] << 24;
-      found.push({ kind: String.fromCharCode(view[at]), bytes: view.subarray(at + 5, at + 5 + length) });
-      at += 5 + length;
-    }
-    return found;
+    return packetRecords(this.module, packet);
   }
 
   // A new game on the terminal as wide as it is; the lines sent before stay in the history.

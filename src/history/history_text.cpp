@@ -1,6 +1,7 @@
 #include "history/history_text.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 
 #include "text/cell_width.h"
@@ -43,8 +44,15 @@ std::vector<std::string> aligned(const std::vector<std::vector<std::string>>& ro
     return lines;
 }
 
+// A number in decimal (std::to_string goes through the C library's printf where the page's
+// C++ library is built, many times slower for a long game's eighty thousand cells).
+std::string decimal(int number) {
+    char digits[16];
+    return std::string(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+}
+
 std::string month_name(int month, history_language language) {
-    return language == history_language::japanese ? std::to_string(month) + "月" : std::to_string(month);
+    return language == history_language::japanese ? decimal(month) + "月" : decimal(month);
 }
 
 const char* const eighths[] = {" ", "▁", "▂", "▃", "▄", "▅", "▆", "▇", "█"};
@@ -97,16 +105,16 @@ std::vector<std::vector<std::string>> month_table_cells(const std::vector<month_
                                                        history_language language) {
     const bool japanese = language == history_language::japanese;
     std::vector<std::vector<std::string>> rows;
+    rows.reserve(months.size() + 1);
     rows.push_back(japanese ? std::vector<std::string>{"月", "資金(万円)", "社員", "商品", "店", "借金(万円)", "株",
                                                        "株価(万円)"}
                             : std::vector<std::string>{"month", "funds (万円)", "staff", "goods", "shops",
                                                        "debt (万円)", "shares", "price (万円)"});
     for (const month_numbers& m : months) {
-        rows.push_back({month_name(m.month, language), std::to_string(m.funds),
-                        std::to_string(m.staff_usable) + "/" + std::to_string(m.staff_total),
-                        std::to_string(m.goods) + " / " + std::to_string(m.warehouse_capacity),
-                        std::to_string(m.shop_count), std::to_string(m.debt), std::to_string(m.shares_held),
-                        std::to_string(m.share_price)});
+        rows.push_back({month_name(m.month, language), decimal(m.funds),
+                        decimal(m.staff_usable) + "/" + decimal(m.staff_total),
+                        decimal(m.goods) + " / " + decimal(m.warehouse_capacity), decimal(m.shop_count),
+                        decimal(m.debt), decimal(m.shares_held), decimal(m.share_price)});
     }
     return rows;
 }

@@ -310,6 +310,25 @@ bool journal_is_finished(std::string_view text) {
     return last.starts_with("e ");
 }
 
+bool read_months(std::string_view text, std::vector<month_numbers>& months) {
+    months.clear();
+    journal_contents first;
+    std::string problem;
+    const std::size_t first_end = text.find('\n');
+    if (first_end == std::string_view::npos || !read_first_line(text.substr(0, first_end), first, problem)) return false;
+    for (std::size_t at = first_end + 1; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        const std::string_view line = text.substr(at, end - at);
+        month_numbers numbers;
+        if (line.starts_with("m ")) {
+            if (!read_month(split_fields(line), numbers)) return false;
+            months.push_back(std::move(numbers));
+        }
+        at = end + 1;
+    }
+    return true;
+}
+
 std::string journal_without_months(std::string_view text) {
     std::string kept;
     while (!text.empty()) {

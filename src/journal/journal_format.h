@@ -104,6 +104,10 @@ bool read_number(std::string_view field, Number& number) {
     return error == std::errc{} && end == field.data() + field.size() && !field.empty();
 }
 
+// Only the month records of a journal (a chart's, which needs nothing else of it), read
+// without the rest; false when the first line or a month record is not one.
+bool read_months(std::string_view text, std::vector<month_numbers>& months);
+
 // The journal without its month records: what a game needs to be played again, as small as
 // it goes into a link (the replay makes the months' numbers again).
 std::string journal_without_months(std::string_view text);

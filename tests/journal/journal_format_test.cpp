@@ -43,3 +43,25 @@ TEST(JournalWithoutMonths, KeepsACutOffLastRecordUnlessAMonth) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ReadMonths, TakesTheMonthRecordsAlone) {
+    const std::string journal =
+        "marutebo-journal 1 1.4.0\n"
+        "i 1%0A\n"
+        "m 1 1000 5 15 50 200 1 0 0 53 %8A%DB\n"
+        "c 1798962092 985ba4b2\n"
+        "m 2 -86 5 15 6 200 1 300 2 41 %8A%DB\n";
+    std::vector<month_numbers> months;
+    ASSERT_TRUE(read_months(journal, months));
+    ASSERT_EQ(months.size(), 2u);
+    EXPECT_EQ(months[1].funds, -86);
+    EXPECT_EQ(months[1].debt, 300);
+    EXPECT_EQ(months[1].share_price, 41);
+    EXPECT_EQ(months[1].store_name, "\x8A\xDB");
+    EXPECT_FALSE(read_months("marutebo-journal 1 1.4.0\nm 1 2 3\n", months));
+    EXPECT_FALSE(read_months("not a journal\nm 1 1000 5 15 50 200 1 0 0 53 A\n", months));
+}
+
+}  // namespace

@@ -190,7 +190,8 @@ test('axe-core finds no violation at the start, mid-game, at the end and at 360 
   assert.deepEqual(await axeViolations(page), [], 'mid-game');
   await typeLines(page, ['0']);
   await gameEnded(page);
-  assert.deepEqual(await axeViolations(page), [], 'at the end');
+  await page.waitForSelector('#report:not([hidden]) svg');
+  assert.deepEqual(await axeViolations(page), [], 'at the end, the report open');
   await page.setViewport({ width: 360, height: 740 });
   assert.deepEqual(await axeViolations(page), [], 'at 360 px');
   assert.deepEqual(problems, []);
@@ -435,6 +436,62 @@ test('a journal file from the terminal is watched; an edited one is refused; an 
   rmSync(folder, { recursive: true });
   assert.deepEqual(problems, []);
   await page.close();
+});
+
+// Each status report of a transcript: its month and numbers as the report's table shows them.
+function reportedMonths(transcript) {
+  const report = /^(\d+)月\n-+\n残り資金 (-?\d+) 万円\n社員 (\d+)\/(\d+) 人\n商品 (-?\d+) \/ (\d+) 個\n店の数 (\d+) 店\n借金 (-?\d+) 万円\n株所有数 (\d+) 株\n株価格 (\d+) 万円\/１株$/gm;
+  return [...transcript.matchAll(report)].map((m) => [`${m[1]}月`, m[2], `${m[3]}/${m[4]}`, `${m[5]} / ${m[6]}`, m[7], m[8], m[9], m[10]]);
+}
+
+test('a game played to its end reports its months as its status reports showed them, and the hall of fame keeps it', async () => {
+  const expected = readFileSync(join(cases, 'every_action', 'expected.txt'), 'utf8');
+  const { page, problems } = await openPage(browser);
+  await typeLines(page, lines(join(cases, 'every_action', 'input.txt')));
+  await gameEnded(page);
+  await page.waitForSelector('#report:not([hidden]) svg');
+  const months = reportedMonths(expected);
+  assert.equal(months.length, 8);
+  assert.deepEqual(await page.$$eval('#report [role="table"] .rows [role="row"]', (rows) => rows.map((row) =>
+    [...row.querySelectorAll('[role="cell"]')].map((cell) => cell.textContent))), months);
+  assert.equal(await page.$$eval('#report svg polyline', (lines) => lines.length), 2);
+  const [funds, debt, shares, price] = [1, 5, 6, 7].map((i) => Number(months[7][i]));
+  const score = `点数 (資金 - 借金 + 株の値打ち) ${funds - debt + shares * price} 万円`;
+  assert.ok((await page.$eval('#report', (report) => report.textContent)).includes(score));
+  const picture = await downloadedBy(page, () => page.click('#report .tools button'));
+  assert.match(picture.toString(), /^<svg xmlns="http:\/\/www.w3.org\/2000\/svg"[^]*<\/svg>$/);
+  const listed = (shown) => page.waitForFunction((line) => [...document.querySelectorAll('#hall-list li')]
+    .some((item) => item.textContent.includes(line)), { timeout: 20000 }, shown);
+  const entry = `${funds - debt + shares * price}  8か月  2026-01-01  丸亀屋`;
+  await listed(entry);
+  await page.reload();
+  await ready(page);
+  await listed(entry);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test("two of today's games with the same answers are the same game, on the page as in the terminal", async () => {
+  const typed = ['1', '日替', '8', 'day.sav', '9', 'day.sav', '10', 'x', '1', '1', 'x', '0'];
+  const shown = [];
+  for (const hour of [1, 23]) {
+    const { page, problems } = await openPage(browser, frozenClock + hour * 3600 * 1000);
+    await page.click('#daily');
+    await ready(page);
+    await typeLines(page, typed);
+    await gameEnded(page);
+    shown.push(await logText(page));
+    assert.deepEqual(problems, []);
+    await page.close();
+  }
+  assert.equal(shown[0], shown[1]);
+  const folder = mkdtempSync(join(tmpdir(), 'marutebo-daily-'));
+  const terminal = execFileSync('faketime', ['-f', '2026-01-01 12:34:56', frontEnd, '--daily'], {
+    cwd: folder, input: typed.map((line) => line + '\n').join(''),
+    env: { ...process.env, TZ: 'UTC', LC_ALL: 'C.UTF-8', XDG_STATE_HOME: folder },
+  }).toString();
+  rmSync(folder, { recursive: true });
+  assert.equal(shown[0], terminal);
 });
 
 test('a save is kept across a reload and loads back', async () => {

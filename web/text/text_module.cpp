@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "journal/journal_format.h"
+#include "packet.h"
 #include "savegame/save_lines.h"
 #include "text/cell_width.h"
 #include "text/game_text.h"
@@ -40,12 +41,7 @@ std::string watched;
 std::size_t watched_at = 0;
 replay_pace pace;
 
-void add(char kind, std::string_view bytes) {
-    packet += kind;
-    const auto size = static_cast<std::uint32_t>(bytes.size());
-    for (int shift = 0; shift < 32; shift += 8) packet += static_cast<char>(size >> shift & 0xFF);
-    packet += bytes;
-}
+void add(char kind, std::string_view bytes) { add_record(packet, kind, bytes); }
 
 // Each notice line a record of its own, without its line end.
 void add_notices(std::string_view notices) {
