@@ -10,8 +10,9 @@
 // game, and the longest gap between two frames while the game takes it; then a journal cut off
 // (JOURNAL: a 1,000-month game's, without its last record) put in the page's storage, and a
 // new tab resuming it: from the navigation's start until its last month is drawn again,
-// median of 5.
-// Usage: node bench/web.mjs SITE JOURNAL   (prints one line of JSON)
+// median of 5; then a 10,000-month game's months (LONG, its journal) charted and tabled on the
+// page, median of 5.
+// Usage: node bench/web.mjs SITE JOURNAL LONG   (prints one line of JSON)
 import { readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { gzipSync } from 'node:zlib';
@@ -19,6 +20,7 @@ import { start, openPage, openSoakGame, playMonths, pasteMonths, firstVisit } fr
 
 const site = resolve(process.argv[2]);
 const cutOff = readFileSync(resolve(process.argv[3]));
+const longGame = readFileSync(resolve(process.argv[4]));
 const loads = 9;
 const chromium = await start(site);
 const times = [];
@@ -96,6 +98,25 @@ async function resumed() {
 }
 const resumes = [];
 for (let i = 0; i < 5; ++i) resumes.push(await resumed());
+
+// The history module loaded first (a game's end loads it); then from the call until the
+// chart and the table are laid out.
+const charting = (await openPage(chromium)).page;
+const historyTimes = await charting.evaluate(async (journal) => {
+  const { HistoryPanel } = await import('./history-panel.js');
+  const panel = await HistoryPanel.load({ report: document.getElementById('report'),
+                                          hall: document.getElementById('hall-list'), notice: () => {} });
+  const bytes = Uint8Array.fromBase64(journal);
+  const times = [];
+  for (let i = 0; i < 5; ++i) {
+    const started = performance.now();
+    panel.show(bytes);
+    document.getElementById('report').getBoundingClientRect();
+    times.push(performance.now() - started);
+  }
+  return times;
+}, longGame.toString('base64'));
+await charting.close();
 await chromium.close();
 times.sort((a, b) => a - b);
 const files = [...fetched].map((path) => (path.endsWith('/') ? path + 'index.html' : path));
@@ -114,4 +135,4 @@ console.log(JSON.stringify({ medianMs: times[(loads - 1) / 2], minMs: times[0], 
                              loadMsFirst20: median(months.loads.slice(0, 20)),
                              loadMsLast20: median(months.loads.slice(-20)),
                              pasteLongestGapMs: Math.round(Math.max(...pasted.gaps)),
-                             resumeMs: median(resumes) }));
+                             resumeMs: median(resumes), historyMs: median(historyTimes) }));
