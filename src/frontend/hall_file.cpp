@@ -8,16 +8,8 @@
 
 namespace {
 
-bool read_all(int fd, std::string& text) {
-    char block[65536];
-    for (;;) {
-        const ssize_t got = read(fd, block, sizeof block);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return got == 0;
-        text.append(block, static_cast<std::size_t>(got));
-        if (text.size() > (1u << 20)) return false;  // no hall of a few hundred games is as large
-    }
-}
+// No hall of two hundred games is nearly as large.
+constexpr std::size_t longest_hall_bytes = 1 << 20;
 
 bool write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -40,7 +32,7 @@ hall_of_fame read_hall_file(const journal_folder& folder, std::string& said) {
         return hall;
     }
     std::string text, problem;
-    const bool read = read_all(fd, text);
+    const bool read = read_until_end(fd, text, longest_hall_bytes);
     close(fd);
     if (read && read_hall(text, hall, problem)) return hall;
     if (!read) problem = "it cannot be read whole";

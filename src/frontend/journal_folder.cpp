@@ -192,3 +192,14 @@ bool read_journal_file(int fd, std::string& text) {
     }
     return true;
 }
+
+bool read_until_end(int fd, std::string& bytes, std::size_t most) {
+    char block[65536];
+    for (;;) {
+        const ssize_t got = read(fd, block, sizeof block);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return got == 0;
+        bytes.append(block, static_cast<std::size_t>(got));
+        if (bytes.size() > most) return false;
+    }
+}

@@ -4,6 +4,7 @@
 // and locked while its game runs, so that another front end never offers to resume it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,10 @@ void mark_finished(open_journal& journal, const char* how);
 
 // Removes the oldest finished journals beyond finished_journals_kept.
 void remove_old_journals(const journal_folder& folder);
+
+// Reads what a descriptor gives until its end (a pipe's, a file's), appended to bytes; false
+// on a read error, or once more than most bytes have come.
+bool read_until_end(int fd, std::string& bytes, std::size_t most = SIZE_MAX);
 
 // Reads a whole journal file that is open, from its start, at most the longest a journal may
 // be and one byte more; false on a read error.

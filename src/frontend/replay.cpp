@@ -29,16 +29,6 @@ void say_refused(const converters& c, const std::string& path, const std::string
     std::fwrite(shown.data(), 1, shown.size(), stderr);
 }
 
-bool read_all(int fd, std::string& bytes) {
-    char block[65536];
-    for (;;) {
-        const ssize_t got = read(fd, block, sizeof block);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return got == 0;
-        bytes.append(block, static_cast<std::size_t>(got));
-    }
-}
-
 // Runs the game on the journal (descriptor 3), standard input empty; its output and its
 // errors gathered; its exit status, or -1 when it could not be run.
 int play_journal(const std::string& game, int journal_fd, std::string& output, std::string& errors) {
@@ -63,8 +53,8 @@ int play_journal(const std::string& game, int journal_fd, std::string& output, s
     close(out[1]);
     close(err[1]);
     if (failed == 0) {
-        read_all(out[0], output);  // the game writes its errors only once its output is done
-        read_all(err[0], errors);
+        read_until_end(out[0], output);  // the game writes its errors only once its output is done
+        read_until_end(err[0], errors);
     }
     close(out[0]);
     close(err[0]);
