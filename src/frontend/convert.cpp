@@ -47,6 +47,17 @@ void show_game_bytes(const converters& c, text_session& session, std::string_vie
     show_front_end_text(c, utf8, shown);
 }
 
+void show_game_dialogue(const converters& c, text_session& session, std::string_view bytes, bool at_end,
+                        std::string& shown) {
+    if (c.dialogue == nullptr || c.dialogue->language == dialogue_language::japanese) {
+        show_game_bytes(c, session, bytes, at_end, shown);
+        return;
+    }
+    std::string utf8;
+    show_game_dialogue(session, *c.dialogue, bytes, at_end, utf8);
+    show_front_end_text(c, utf8, shown);
+}
+
 void send_typed_bytes(converters& c, std::string_view bytes, bool at_end, std::string& sent,
                       std::string& notices) {
     // A character of another set comes out of its converter as whole UTF-8; in UTF-8, the

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "text/dialogue_language.h"
 #include "text/text_session.h"
 
 struct converters {
@@ -19,6 +20,7 @@ struct converters {
     std::string utf8_pending;   // typed UTF-8 that waits: a character not yet whole, or one
                                 // that a combining mark may still join
     sequence_state typed_sequence;  // what the typed text left open (an emoji's modifiers)
+    dialogue_translation* dialogue = nullptr;  // the language the game's dialogue is shown in
 };
 
 // Opens the converters for a terminal set as usable_character_set names it ("UTF-8",
@@ -31,6 +33,12 @@ void close_converters(converters& c);
 // terminal's set lacks shows as '?'. With at_end, a lead byte left waiting is shown too.
 void show_game_bytes(const converters& c, text_session& session, std::string_view bytes,
                      bool at_end, std::string& shown);
+
+// The game's dialogue for the terminal as show_game_bytes shows it, in the language chosen
+// (c.dialogue; Japanese without one). Only the game's own output: a name alone is shown by
+// show_game_bytes.
+void show_game_dialogue(const converters& c, text_session& session, std::string_view bytes, bool at_end,
+                        std::string& shown);
 
 // Text of the front end's own (UTF-8) for the terminal: as it is, or in the terminal's set,
 // with '?' for what that set lacks.

@@ -11,10 +11,12 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "frontend/convert.h"
 #include "frontend/history.h"
 #include "frontend/journal_folder.h"
+#include "frontend/language.h"
 #include "frontend/locale_characters.h"
 #include "frontend/relay.h"
 #include "frontend/replay.h"
@@ -24,28 +26,32 @@
 namespace {
 
 constexpr const char* usage =
-    "使い方: marutebo [--resume | --daily | --replay [ファイル] | --history [ファイル] | --scores |\n"
-    "                  -h | --help | --version]\n"
+    "使い方: marutebo [--language ja|en|both] [--resume | --daily | --replay [ファイル] |\n"
+    "                  --history [ファイル] | --scores | -h | --help | --version]\n"
     "  マルテボを端末の文字コードで遊びます (ゲームは CP932 で話し、ここで変換します)。\n"
     "  遊んだゲームはすべて記録され (~/.local/state/marutebo/)、途中で終わったゲームは\n"
     "  次に起動したとき続けられます。--resume はそれを尋ねずに続け、--replay は記録した\n"
     "  ゲームをもう一度見せます (スペース 一時停止、+ - 速さ、Enter 最後まで、q やめる)。\n"
     "  終わったゲームは殿堂に入ります (--scores で一覧)。--history はゲームの月ごとの数字を、\n"
     "  --daily は今日のゲーム (その日はだれでも同じ株価や売れ行き) を始めます。\n"
+    "  --language en はゲームの文章を英語で、both は日本語の各行のあとに英語で見せます\n"
+    "  (環境変数 MARUTEBO_LANGUAGE でも)。\n"
     "  セーブファイルは、フォルダーを付けない名前なら、いまのフォルダーに書かれます。\n"
     "  行の編集: ← → Home End、Backspace、Delete、Ctrl-U、Ctrl-W、Ctrl-K、↑ ↓ (履歴)。\n"
     "  Ctrl-D (空の行で) で入力を終えるとゲームも終わり、Ctrl-C で中断します。\n"
     "  個数や金額の問いに 0 と答えると、その行動を取り消します。\n"
     "  パイプにも使えます: printf '1\\n丸亀屋\\n0\\n' | marutebo\n"
     "  詳しくは man marutebo を見てください。\n"
-    "Usage: marutebo [--resume | --daily | --replay [FILE] | --history [FILE] | --scores |\n"
-    "                 -h | --help | --version]\n"
+    "Usage: marutebo [--language ja|en|both] [--resume | --daily | --replay [FILE] |\n"
+    "                 --history [FILE] | --scores | -h | --help | --version]\n"
     "  Plays marutebo in the terminal's character set (the game speaks CP932; this converts).\n"
     "  Every game is recorded (~/.local/state/marutebo/), and a game that was cut off can be\n"
     "  continued the next time. --resume continues it without asking; --replay shows a\n"
     "  recorded game again (space pauses, + and - change the pace, Enter shows the rest, q stops).\n"
     "  A finished game goes into the hall of fame (listed by --scores); --history shows a game's\n"
     "  months, and --daily starts today's game (the same draws for everyone that day).\n"
+    "  --language en shows the game's every line in English, both each Japanese line and then\n"
+    "  its English (MARUTEBO_LANGUAGE sets the same).\n"
     "  A save file named without a folder is written in the current folder.\n"
     "  Line editing: Left, Right, Home, End, Backspace, Delete, Ctrl-U, Ctrl-W, Ctrl-K,\n"
     "  Up and Down (history).\n"
@@ -221,7 +227,33 @@ int replay(const std::string& game, converters& c, const char* named) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// Takes --language VALUE out of the arguments (it may stand anywhere among them) and sets the
+// dialogue's language by it, or by MARUTEBO_LANGUAGE where it is not given. False, with the
+// line said, for a value that is no language.
+bool take_language(converters& c, std::vector<char*>& arguments, dialogue_translation& translation) {
+    const char* chosen = std::getenv("MARUTEBO_LANGUAGE");
+    bool from_option = false;
+    for (auto at = arguments.begin() + 1; at != arguments.end();) {
+        if (std::string_view(*at) != "--language") {
+            ++at;
+            continue;
+        }
+        if (at + 1 == arguments.end()) {
+            write_text(c, "marutebo: --language: 言語がありません (ja, en, both: no language given)\n", stderr);
+            return false;
+        }
+        chosen = *(at + 1);
+        from_option = true;
+        at = arguments.erase(at, at + 2);
+    }
+    if (chosen == nullptr || chosen[0] == '\0' || choose_dialogue_language(chosen, translation)) return true;
+    write_text(c, std::string("marutebo: ") + (from_option ? "--language" : "MARUTEBO_LANGUAGE") + ": " + chosen +
+                      ": この言語はありません (no such language: ja, en or both)\n",
+               stderr);
+    return !from_option;  // the environment's is passed over; an option's is an error
+}
+
+int main(int argc_given, char** argv_given) {
     open_closed_standard_streams();
     std::string said;
     const std::string set = terminal_set(said);
@@ -232,6 +264,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!said.empty()) write_text(c, said, stderr);
+    dialogue_translation translation;
+    std::vector<char*> arguments(argv_given, argv_given + argc_given);
+    if (!take_language(c, arguments, translation)) {
+        close_converters(c);
+        return 2;
+    }
+    c.dialogue = &translation;
+    const int argc = static_cast<int>(arguments.size());
+    char** argv = arguments.data();
     int status = 0;
     const std::string_view option = argc > 1 ? argv[1] : "";
     const bool plays = argc == 1 || (argc == 2 && (option == "--resume" || option == "--daily")) ||

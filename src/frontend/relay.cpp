@@ -210,7 +210,7 @@ void follow_the_job(relay& r) {
 // The game's bytes, converted; on a terminal the line being typed is moved below them.
 bool show_game_output(relay& r, std::string_view bytes, bool ended) {
     std::string shown;
-    show_game_bytes(r.c, r.session, bytes, ended, shown);
+    show_game_dialogue(r.c, r.session, bytes, ended, shown);
     if (!r.editing) return write_output(r, shown);
     r.output_column = column_after(r.editor.set, r.output_column, shown, r.editor.columns);
     if (!r.terminal.raw) return write_output(r, shown);

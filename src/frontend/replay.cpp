@@ -139,7 +139,7 @@ int replay_journal(const std::string& game, const std::string& path, converters&
     }
     text_session session;
     std::string shown;
-    show_game_bytes(c, session, output, true, shown);
+    show_game_dialogue(c, session, output, true, shown);
     const bool written = isatty(STDOUT_FILENO) != 0 ? show_at_pace(shown)
                                                     : write_all_unless_ending(STDOUT_FILENO, shown);
     if (ending_signal() != 0) return 128 + ending_signal();
