@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "text/utf8.h"
+
 namespace {
 
 // A 32-bit number of the file, in its byte order.
@@ -43,9 +45,9 @@ bool read_catalog(std::string_view mo, dialogue_catalog& catalog) {
         if (!original.empty()) catalog.pieces.emplace_back(std::move(original), std::move(translation));
     }
     for (std::size_t i = 0; i < catalog.pieces.size(); ++i) {
-        catalog.by_first_byte[static_cast<unsigned char>(catalog.pieces[i].first[0])].push_back(i);
+        catalog.by_first_character[decode_utf8(catalog.pieces[i].first).code].push_back(i);
     }
-    for (std::vector<std::size_t>& pieces : catalog.by_first_byte) {
+    for (auto& [character, pieces] : catalog.by_first_character) {
         std::stable_sort(pieces.begin(), pieces.end(), [&](std::size_t a, std::size_t b) {
             return catalog.pieces[a].first.size() > catalog.pieces[b].first.size();
         });
@@ -57,23 +59,37 @@ std::string translated_line(std::string_view line, const dialogue_catalog& catal
     std::string translated;
     for (std::size_t at = 0; at < line.size();) {
         const std::string_view rest = line.substr(at);
-        const std::vector<std::size_t>& candidates = catalog.by_first_byte[static_cast<unsigned char>(rest[0])];
-        const auto piece = std::find_if(candidates.begin(), candidates.end(), [&](std::size_t i) {
-            return rest.starts_with(catalog.pieces[i].first);
-        });
-        if (piece != candidates.end()) {
-            translated += catalog.pieces[*piece].second;
-            at += catalog.pieces[*piece].first.size();
-            continue;
+        const utf8_character first = decode_utf8(rest);
+        const std::size_t length = std::clamp<std::size_t>(first.length, 1, rest.size());
+        const auto candidates = catalog.by_first_character.find(first.code);
+        if (first.length > 0 && candidates != catalog.by_first_character.end()) {
+            const auto piece = std::find_if(candidates->second.begin(), candidates->second.end(),
+                                            [&](std::size_t i) { return rest.starts_with(catalog.pieces[i].first); });
+            if (piece != candidates->second.end()) {
+                translated += catalog.pieces[*piece].second;
+                at += catalog.pieces[*piece].first.size();
+                continue;
+            }
         }
-        // Kept as it is, a whole UTF-8 character at a time (its lead byte and what follows).
-        std::size_t end = at + 1;
-        while (end < line.size() && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80) ++end;
-        translated += line.substr(at, end - at);
-        at = end;
+        translated += rest.substr(0, length);  // kept as it is, a character at a time
+        at += length;
     }
     return translated;
 }
+
+namespace {
+
+// A line's translation, from the lines translated lately where it is one of them: a game says
+// its menu, its questions and most of its reports again and again.
+const std::string& translated_again(dialogue_translation& translation, std::string_view line) {
+    constexpr std::size_t lines_kept = 1024;
+    const auto kept = translation.translated.find(std::string(line));
+    if (kept != translation.translated.end()) return kept->second;
+    if (translation.translated.size() >= lines_kept) translation.translated.clear();
+    return translation.translated.emplace(std::string(line), translated_line(line, *translation.catalog)).first->second;
+}
+
+}  // namespace
 
 void show_game_dialogue(text_session& session, dialogue_translation& translation, std::string_view bytes,
                         bool at_end, std::string& utf8) {
@@ -81,27 +97,26 @@ void show_game_dialogue(text_session& session, dialogue_translation& translation
         show_game_bytes(session, bytes, at_end, utf8);
         return;
     }
-    translation.pending += bytes;
+    show_game_bytes(session, bytes, at_end, translation.pending);
     std::size_t start = 0;
-    for (;;) {
-        std::size_t end = translation.pending.find('\n', start);
-        const bool whole = end != std::string::npos;
-        if (!whole && !(at_end && start < translation.pending.size())) break;
-        end = whole ? end + 1 : translation.pending.size();
-        std::string shown;
-        show_game_bytes(session, std::string_view(translation.pending).substr(start, end - start), at_end && !whole,
-                        shown);
-        const bool ends_line = !shown.empty() && shown.back() == '\n';
-        const std::string_view text = std::string_view(shown).substr(0, shown.size() - (ends_line ? 1 : 0));
-        const std::string english = translated_line(text, *translation.catalog);
+    const std::string_view shown = translation.pending;
+    while (start < shown.size()) {
+        const std::size_t end = shown.find('\n', start);
+        if (end == std::string_view::npos && !at_end) break;
+        const std::size_t line_end = end == std::string_view::npos ? shown.size() : end;
+        const std::string_view line = shown.substr(start, line_end - start);
+        const std::string& english = translated_again(translation, line);
         if (translation.language == dialogue_language::both) {
-            utf8 += shown;
-            if (english != text) utf8 += english + (ends_line ? "\n" : "");
-        } else {
-            utf8 += english + (ends_line ? "\n" : "");
+            utf8 += line;
+            if (end != std::string_view::npos) utf8 += '\n';
+            if (english == line) {
+                start = end == std::string_view::npos ? shown.size() : end + 1;
+                continue;
+            }
         }
-        start = end;
+        utf8 += english;
+        if (end != std::string_view::npos) utf8 += '\n';
+        start = end == std::string_view::npos ? shown.size() : end + 1;
     }
     translation.pending.erase(0, start);
-    if (at_end) show_game_bytes(session, "", true, utf8);
 }

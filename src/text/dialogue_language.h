@@ -4,7 +4,7 @@
 // game wrote it. The terminal front end and the page show the game's lines by this one rule.
 #pragma once
 
-#include <array>
+#include <unordered_map>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -15,7 +15,9 @@
 
 struct dialogue_catalog {
     std::vector<std::pair<std::string, std::string>> pieces;  // the game's literal, its translation
-    std::array<std::vector<std::size_t>, 256> by_first_byte;  // pieces by their first byte, longest first
+    // The pieces by their first character (its code), longest first: a Japanese line shares
+    // its first byte with most pieces, but few begin with the same character.
+    std::unordered_map<char32_t, std::vector<std::size_t>> by_first_character;
 };
 
 // Reads a GNU .mo file; false when it is not one.
@@ -30,11 +32,12 @@ enum class dialogue_language { japanese, english, both };
 // The game's dialogue as the screen shows it in a language: Japanese as the game wrote it;
 // English, each line translated; both, each line as the game wrote it followed by its
 // translation where that differs. A line is shown once it is whole (the game writes each line
-// whole), the rest at the end.
+// whole), the rest at the end; the session takes the game's bytes as in Japanese.
 struct dialogue_translation {
     dialogue_language language = dialogue_language::japanese;
     const dialogue_catalog* catalog = nullptr;
-    std::string pending;  // the game's bytes of a line not yet ended
+    std::string pending;  // the game's line not yet ended, as shown (UTF-8)
+    std::unordered_map<std::string, std::string> translated;  // lines translated lately
 };
 
 void show_game_dialogue(text_session& session, dialogue_translation& translation, std::string_view bytes,

@@ -59,7 +59,7 @@ TEST(DialogueInEnglish, ShowsEachWholeLineInOneOrBothLanguages) {
                     std::string("決算\nMonth-end settlement\n丸店舗のステータス\n丸's store: status\n------\n")}}) {
         for (std::size_t piece = 1; piece <= game.size(); ++piece) {
             text_session session;
-            dialogue_translation translation{language, &english(), {}};
+            dialogue_translation translation{language, &english(), {}, {}};
             std::string utf8;
             for (std::size_t at = 0; at < game.size(); at += piece) {
                 show_game_dialogue(session, translation, std::string_view(game).substr(at, piece), false, utf8);
