@@ -1,8 +1,10 @@
 #include "frontend/history.h"
 
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -64,7 +66,11 @@ void after_the_game(const converters& c, const journal_folder& folder, const ope
     std::string text, problem;
     journal_contents contents;
     game_summary summary;
-    if (journal.fd < 0 || !read_journal_file(journal.fd, text) || !read_journal(text, contents, problem) ||
+    // A journal past the bound is no journal to read back (a game of thousands of months with
+    // a load in each): it is not read at all, so that the front end's memory stays as it was.
+    struct stat status {};
+    if (journal.fd < 0 || fstat(journal.fd, &status) != 0 ||
+        static_cast<std::uint64_t>(status.st_size) > longest_journal_bytes || !read_journal_file(journal.fd, text) || !read_journal(text, contents, problem) ||
         !summarize(contents, summary) || summary.ended.empty() || summary.ended == "set-aside") {
         return;
     }
