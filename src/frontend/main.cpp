@@ -271,6 +271,7 @@ int main(int argc_given, char** argv_given) {
         return 2;
     }
     c.dialogue = &translation;
+    if (translation.language == dialogue_language::english) speak_english();
     const int argc = static_cast<int>(arguments.size());
     char** argv = arguments.data();
     int status = 0;
