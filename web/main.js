@@ -45,6 +45,39 @@ page.update.querySelector('button').addEventListener('click', () => window.locat
 
 const text = await TextAddon.load();
 
+// The language the game's dialogue is shown in, kept in the browser: chosen on the page, or
+// offered once to a visitor whose browser prefers a language other than Japanese. Lines
+// already shown stay as they were; the next ones come in the language chosen.
+const languageKey = 'marutebo-language';
+const languageChoice = document.getElementById('language');
+const languageOffer = document.getElementById('language-offer');
+async function useLanguage(language) {
+  try {
+    await text.setLanguage(language);
+  } catch (error) {
+    notice(`英語を読み込めませんでした (could not load the English: ${error.message})`);
+    language = 'ja';
+  }
+  languageChoice.value = language;
+  document.getElementById('log').lang = language === 'en' ? 'en' : 'ja';
+}
+function chooseLanguage(language) {
+  localStorage.setItem(languageKey, language);
+  languageOffer.hidden = true;
+  return useLanguage(language);
+}
+languageChoice.addEventListener('change', () => chooseLanguage(languageChoice.value));
+languageOffer.addEventListener('click', (event) => {
+  const language = event.target.closest('[data-language]')?.dataset.language;
+  if (language) chooseLanguage(language);
+});
+const keptLanguage = localStorage.getItem(languageKey);
+if (keptLanguage) {
+  await useLanguage(keptLanguage);
+} else if (!(navigator.languages?.[0] ?? navigator.language ?? 'ja').startsWith('ja')) {
+  languageOffer.hidden = false;
+}
+
 // The game's lines are 64 columns wide: on a narrow screen the font is made smaller until
 // they fit, so no word breaks in the middle (the page may be zoomed to read it).
 const gameColumns = 66;
@@ -156,12 +189,15 @@ function focusAnswer() {
 // A name put where the player answers, and the keyboard there: in the field when it is on
 // (in place of what it held), else typed into the terminal's line, as if typed there; either
 // way Enter sends it.
+// A name tapped in the saves list, which may lie below the game, brings the game's question
+// back into sight (the terminal draws nothing while it is off the screen).
 function answerWith(name) {
   if (name && answerField?.on) {
     answerField.field.value = name;
   } else if (name) {
     game?.takeKeys(name);
   }
+  if (name) page.terminal.scrollIntoView({ block: 'nearest' });
   focusAnswer();
 }
 

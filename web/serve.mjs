@@ -26,6 +26,7 @@ export const types = {
   '.webmanifest': 'application/manifest+json',
   '.png': 'image/png',
   '.svg': 'image/svg+xml',
+  '.mo': 'application/octet-stream',  // the English catalog (gettext's compiled form)
 };
 
 function listen(server, port) {

@@ -132,6 +132,24 @@ export class TextAddon {
   }
 
   keyPending() { return this.module._key_pending() !== 0; }
+  // The language of the game's dialogue from now on: 'ja', 'en' or 'both'. The English catalog
+  // is fetched the first time it is wanted, never before (a Japanese visit does without it).
+  async setLanguage(language) {
+    const code = { ja: 0, en: 1, both: 2 }[language] ?? 0;
+    if (code !== 0 && !this.catalogLoaded) {
+      const response = await fetch(new URL('./marutebo-en.mo', import.meta.url));
+      if (!response.ok) throw new Error(`marutebo-en.mo: ${response.status}`);
+      const mo = new Uint8Array(await response.arrayBuffer());
+      const at = this.module._malloc(mo.length);
+      this.module.HEAPU8.set(mo, at);
+      this.catalogLoaded = this.module._set_dialogue_language(code, at, mo.length) !== 0;
+      this.module._free(at);
+      if (!this.catalogLoaded) throw new Error('marutebo-en.mo is no catalog');
+      return;
+    }
+    this.module._set_dialogue_language(code, 0, 0);
+  }
+
   // Whether a journal's bytes are those of a finished game.
   journalFinished(bytes) {
     const module = this.module;

@@ -494,6 +494,36 @@ test("two of today's games with the same answers are the same game, on the page 
   assert.equal(shown[0], terminal);
 });
 
+// A browser that prefers English is offered it; chosen, the game's lines come in English (the
+// terminal front end's --language en, line for line), and the choice outlasts a reload.
+test("English offered and chosen: the game's lines are the terminal's English, kept after a reload", async () => {
+  const input = lines(join(cases, 'first_months', 'input.txt'));
+  const folder = mkdtempSync(join(tmpdir(), 'marutebo-english-'));
+  const english = execFileSync('faketime', ['-f', '2026-01-01 00:00:00', frontEnd, '--language', 'en'], {
+    cwd: folder, input: input.map((line) => line + '\n').join(''),
+    env: { ...process.env, TZ: 'UTC', LC_ALL: 'C.UTF-8', XDG_STATE_HOME: folder },
+  }).toString();
+  rmSync(folder, { recursive: true });
+  const { page, problems } = await openPage(browser);
+  await page.evaluate(() => localStorage.removeItem('marutebo-language'));
+  await page.evaluateOnNewDocument(() => Object.defineProperty(navigator, 'languages', { get: () => ['en-GB', 'en'] }));
+  await page.reload();
+  await ready(page);
+  await page.waitForSelector('#language-offer:not([hidden])');
+  await page.click('#language-offer [data-language="en"]');
+  await page.waitForFunction(() => document.getElementById('language').value === 'en');
+  await page.reload();  // the game so far is shown again, in English now
+  await ready(page);
+  assert.equal(await page.$eval('#language-offer', (offer) => offer.hidden), true);
+  await typeLines(page, input);
+  await gameEnded(page);
+  assert.equal(await logText(page), english);
+  assert.equal(await page.$eval('#log', (log) => log.lang), 'en');
+  await page.select('#language', 'ja');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 test('a save is kept across a reload and loads back', async () => {
   const { page, problems } = await openPage(browser);
   await typeAndWait(page, ['1', 'リロード', '4', '2000', 'x', '8', 'reload.sav'], 'セーブ完了');
@@ -1236,7 +1266,7 @@ test('a new version found by the service worker is offered with a reload', chrom
   await ready(page);
   assert.ok(await page.$eval('#update', (update) => update.hidden), 'no new version yet');
   const worker = join(copy, 'service-worker.js');
-  writeFileSync(worker, readFileSync(worker, 'utf8').replace(/marutebo-[0-9a-f]+/, 'marutebo-0123456789abcdef'));
+  writeFileSync(worker, readFileSync(worker, 'utf8').replace(/'marutebo-[0-9a-f]{16}'/, "'marutebo-0123456789abcdef'"));
   rmSync(`${worker}.br`);
   rmSync(`${worker}.gz`);
   await page.evaluate(async () => { await (await navigator.serviceWorker.getRegistration()).update(); });
