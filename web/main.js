@@ -188,9 +188,8 @@ function focusAnswer() {
 
 // A name put where the player answers, and the keyboard there: in the field when it is on
 // (in place of what it held), else typed into the terminal's line, as if typed there; either
-// way Enter sends it.
-// A name tapped in the saves list, which may lie below the game, brings the game's question
-// back into sight (the terminal draws nothing while it is off the screen).
+// way Enter sends it. A name tapped in the saves list, which may lie below the game, brings
+// the game's question back into sight (the terminal draws nothing while it is off the screen).
 function answerWith(name) {
   if (name && answerField?.on) {
     answerField.field.value = name;
