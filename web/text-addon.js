@@ -57,6 +57,9 @@ export class TextAddon {
     this.escapeWait = module._escape_wait();
     // The largest journal the game plays again, in bytes.
     this.longestJournal = module._longest_journal();
+    this.language = 'ja';
+    this.english = null;        // the English module, once asked for (a promise)
+    this.englishModule = null;  // and once it is there
   }
 
   activate(terminal) {
@@ -99,6 +102,7 @@ export class TextAddon {
     this.highSurrogate = '';
     this.gameOver = false;
     this.module._start_game(this.terminal.cols);
+    this.englishModule?._start_game();
   }
 
   // Keys from the terminal widget: the line drawn anew, and what they make: the lines for
@@ -132,22 +136,21 @@ export class TextAddon {
   }
 
   keyPending() { return this.module._key_pending() !== 0; }
-  // The language of the game's dialogue from now on: 'ja', 'en' or 'both'. The English catalog
-  // is fetched the first time it is wanted, never before (a Japanese visit does without it).
+  // The language of the game's dialogue from now on: 'ja', 'en' or 'both'. The English module
+  // and its catalog are fetched the first time English is wanted, never before (a Japanese
+  // visit does without them); the text module's shown text is then taken on by it.
   async setLanguage(language) {
-    const code = { ja: 0, en: 1, both: 2 }[language] ?? 0;
-    if (code !== 0 && !this.catalogLoaded) {
-      const response = await fetch(new URL('./marutebo-en.mo', import.meta.url));
-      if (!response.ok) throw new Error(`marutebo-en.mo: ${response.status}`);
-      const mo = new Uint8Array(await response.arrayBuffer());
-      const at = this.module._malloc(mo.length);
-      this.module.HEAPU8.set(mo, at);
-      this.catalogLoaded = this.module._set_dialogue_language(code, at, mo.length) !== 0;
-      this.module._free(at);
-      if (!this.catalogLoaded) throw new Error('marutebo-en.mo is no catalog');
+    if (language !== 'en' && language !== 'both') {
+      this.language = 'ja';
       return;
     }
-    this.module._set_dialogue_language(code, 0, 0);
+    this.english ??= loadEnglish().catch((error) => {
+      this.english = null;
+      throw error;
+    });
+    this.englishModule = await this.english;
+    this.englishModule._choose_language(language === 'en' ? 1 : 2);
+    this.language = language;
   }
 
   // Whether a journal's bytes are those of a finished game.
@@ -185,9 +188,12 @@ export class TextAddon {
   wantsFileName() { return this.module._question_wants_file_name() !== 0; }
   dropPendingKey() { this.module._drop_pending_key(); }
 
-  // The game's bytes as text; a character split between two calls comes out whole.
+  // The game's bytes as text, in the language chosen; a character split between two calls
+  // comes out whole.
   gameText(bytes, atEnd = false) {
-    return textOf(this.call('_show_game_bytes', bytes, atEnd ? 1 : 0));
+    const shown = textOf(this.call('_show_game_bytes', bytes, atEnd ? 1 : 0));
+    if (this.language === 'ja' || !this.englishModule) return shown;
+    return textOf(callModule(this.englishModule, '_in_language', encoder.encode(shown), atEnd ? 1 : 0));
   }
 
   // Writes text above the line being typed; change (if given) runs while the line is off.
@@ -255,6 +261,21 @@ export class TextAddon {
     const found = this.call('_name_as_one_word', encoder.encode(text));
     return found[0].kind === 'T' ? found[0].bytes.slice() : null;
   }
+}
+
+// The English module with its catalog read.
+async function loadEnglish() {
+  const [{ default: createEnglishModule }, response] = await Promise.all([
+    import('./marutebo-english.js'), fetch(new URL('./marutebo-en.mo', import.meta.url))]);
+  if (!response.ok) throw new Error(`marutebo-en.mo: ${response.status}`);
+  const module = await createEnglishModule();
+  const mo = new Uint8Array(await response.arrayBuffer());
+  const at = module._malloc(mo.length);
+  module.HEAPU8.set(mo, at);
+  const read = module._read_english(at, mo.length) !== 0;
+  module._free(at);
+  if (!read) throw new Error('marutebo-en.mo is no catalog');
+  return module;
 }
 
 function textOf(found) {

@@ -91,13 +91,9 @@ const std::string& translated_again(dialogue_translation& translation, std::stri
 
 }  // namespace
 
-void show_game_dialogue(text_session& session, dialogue_translation& translation, std::string_view bytes,
-                        bool at_end, std::string& utf8) {
-    if (translation.language == dialogue_language::japanese || translation.catalog == nullptr) {
-        show_game_bytes(session, bytes, at_end, utf8);
-        return;
-    }
-    show_game_bytes(session, bytes, at_end, translation.pending);
+void translate_shown_text(dialogue_translation& translation, std::string_view shown_text, bool at_end,
+                          std::string& utf8) {
+    translation.pending += shown_text;
     std::size_t start = 0;
     const std::string_view shown = translation.pending;
     while (start < shown.size()) {
@@ -106,17 +102,25 @@ void show_game_dialogue(text_session& session, dialogue_translation& translation
         const std::size_t line_end = end == std::string_view::npos ? shown.size() : end;
         const std::string_view line = shown.substr(start, line_end - start);
         const std::string& english = translated_again(translation, line);
-        if (translation.language == dialogue_language::both) {
-            utf8 += line;
+        const bool both = translation.language == dialogue_language::both;
+        if (both) utf8 += line;
+        if (both && end != std::string_view::npos) utf8 += '\n';
+        if (!both || english != line) {
+            utf8 += english;
             if (end != std::string_view::npos) utf8 += '\n';
-            if (english == line) {
-                start = end == std::string_view::npos ? shown.size() : end + 1;
-                continue;
-            }
         }
-        utf8 += english;
-        if (end != std::string_view::npos) utf8 += '\n';
         start = end == std::string_view::npos ? shown.size() : end + 1;
     }
     translation.pending.erase(0, start);
+}
+
+void show_game_dialogue(text_session& session, dialogue_translation& translation, std::string_view bytes,
+                        bool at_end, std::string& utf8) {
+    if (translation.language == dialogue_language::japanese || translation.catalog == nullptr) {
+        show_game_bytes(session, bytes, at_end, utf8);
+        return;
+    }
+    std::string shown;
+    show_game_bytes(session, bytes, at_end, shown);
+    translate_shown_text(translation, shown, at_end, utf8);
 }

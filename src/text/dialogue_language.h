@@ -42,3 +42,9 @@ struct dialogue_translation {
 
 void show_game_dialogue(text_session& session, dialogue_translation& translation, std::string_view bytes,
                         bool at_end, std::string& utf8);
+
+// The same for the game's text already shown (UTF-8, as show_game_bytes gives it): the page's
+// text module shows it, and its English module, fetched only when English is chosen, takes it
+// on from there.
+void translate_shown_text(dialogue_translation& translation, std::string_view shown, bool at_end,
+                          std::string& utf8);

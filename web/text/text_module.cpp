@@ -18,7 +18,6 @@
 #include "packet.h"
 #include "savegame/save_lines.h"
 #include "text/cell_width.h"
-#include "text/dialogue_language.h"
 #include "text/game_text.h"
 #include "text/question_hints.h"
 #include "text/line_editor.h"
@@ -36,10 +35,6 @@ text_session session = [] {
 }();
 line_editor& editor = session.editor;
 std::string packet;
-
-// The language the game's dialogue is shown in, and its catalog once fetched.
-dialogue_catalog catalog;
-dialogue_translation dialogue;
 
 // A recorded game being watched: its dialogue, how much of it is shown, and the pace.
 std::string watched;
@@ -87,21 +82,7 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE int packet_size() { return static_cast<int>(packet.size()); }
 
 // A new game: an empty line at column 0 of a terminal so wide; the history stays.
-EMSCRIPTEN_KEEPALIVE void start_game(int columns) {
-    start_new_game(session, columns);
-    dialogue.pending.clear();
-}
-
-// The language of the game's dialogue from now on: 0 Japanese, 1 English, 2 both; the
-// catalog's bytes (a .mo file, the page's marutebo-en.mo) come with the first choice that needs
-// them. 0 when they are no catalog (the dialogue stays Japanese).
-EMSCRIPTEN_KEEPALIVE int set_dialogue_language(int language, const char* mo, int size) {
-    if (size > 0 && !read_catalog(bytes_at(mo, size), catalog)) return 0;
-    dialogue.catalog = catalog.pieces.empty() ? nullptr : &catalog;
-    dialogue.language = language == 1 ? dialogue_language::english
-                      : language == 2 ? dialogue_language::both : dialogue_language::japanese;
-    return language == 0 || dialogue.catalog != nullptr ? 1 : 0;
-}
+EMSCRIPTEN_KEEPALIVE void start_game(int columns) { start_new_game(session, columns); }
 
 // Keys as the terminal widget sends them (UTF-8).
 EMSCRIPTEN_KEEPALIVE const char* take_keys(const char* keys, int size) {
@@ -199,7 +180,7 @@ EMSCRIPTEN_KEEPALIVE const char* show_line(int start_column, int columns) {
 EMSCRIPTEN_KEEPALIVE const char* show_game_bytes(const char* bytes, int size, int at_end) {
     packet.clear();
     std::string shown;
-    show_game_dialogue(session, dialogue, bytes_at(bytes, size), at_end != 0, shown);
+    show_game_bytes(session, bytes_at(bytes, size), at_end != 0, shown);
     add('T', shown);
     return finish();
 }
