@@ -83,20 +83,25 @@ def transcripts_in_english(front_end, cases):
               f"{case.name}: both keeps every Japanese line, each followed by its English")
 
 
+ANSWERS_TO = [
+    ({"1", "3"}, ["1", "2", "5"]),
+    ({"2", "4", "5", "6", "7"}, ["0", "1", "30", "999999", "-5", "x", "2147483647"]),
+    ({"8", "9"}, ["s.sav", "missing.sav", "."]),
+]
+
+
 def random_script(seed):
-    """A player's answers at random: every action, good and bad amounts, saves and loads."""
+    """A player's answers, the same for the same seed: a name, then 5 to 40 menu choices
+    (every action and some wrong ones), each with an amount, a yes or no, or a file name
+    where it asks for one, and the month's end answered."""
     chance = random.Random(seed)
     name = chance.choice(["Bob", "A", "shop" * 20, "X1"])
     lines = [chance.choice(["1", "3", "y", "1"]), name]
-    for _ in range(chance.randint(5, 40)):
-        action = chance.choice(["1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "0x", "abc", "-3", "11"])
+    choices = chance.choices(["1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "0x", "abc", "-3", "11"],
+                             k=chance.randint(5, 40))
+    for action in choices:
         lines.append(action)
-        if action in {"1", "3"}:
-            lines.append(chance.choice(["1", "2", "5"]))
-        elif action in {"2", "4", "5", "6", "7"}:
-            lines.append(chance.choice(["0", "1", "30", "999999", "-5", "x", "2147483647"]))
-        elif action in {"8", "9"}:
-            lines.append(chance.choice(["s.sav", "missing.sav", "."]))
+        lines += [chance.choice(answers) for actions, answers in ANSWERS_TO if action in actions]
         lines.append(chance.choice(["x", "", "1"]))
     lines.append("0")
     return ("\n".join(lines) + "\n").encode()
