@@ -21,6 +21,15 @@ export function packetRecords(module, packet) {
   return found;
 }
 
+// Calls a function of a module that answers a number, with bytes put in its memory.
+function numberOf(module, name, bytes) {
+  const at = module._malloc(Math.max(bytes.length, 1));
+  module.HEAPU8.set(bytes, at);
+  const answer = module[name](at, bytes.length);
+  module._free(at);
+  return answer;
+}
+
 // Calls a function of a module: each Uint8Array given is put in the module's memory and
 // passed as its address and length, anything else as it is; gives the records of its packet.
 export function callModule(module, name, ...args) {
@@ -155,12 +164,7 @@ export class TextAddon {
 
   // Whether a journal's bytes are those of a finished game.
   journalFinished(bytes) {
-    const module = this.module;
-    const at = module._malloc(Math.max(bytes.length, 1));
-    module.HEAPU8.set(bytes, at);
-    const finished = module._journal_finished(at, bytes.length) !== 0;
-    module._free(at);
-    return finished;
+    return numberOf(this.module, '_journal_finished', bytes) !== 0;
   }
   // The journal as small as it goes into a link: its month records left out.
   journalForLink(bytes) {
@@ -269,12 +273,9 @@ async function loadEnglish() {
     import('./marutebo-english.js'), fetch(new URL('./marutebo-en.mo', import.meta.url))]);
   if (!response.ok) throw new Error(`marutebo-en.mo: ${response.status}`);
   const module = await createEnglishModule();
-  const mo = new Uint8Array(await response.arrayBuffer());
-  const at = module._malloc(mo.length);
-  module.HEAPU8.set(mo, at);
-  const read = module._read_english(at, mo.length) !== 0;
-  module._free(at);
-  if (!read) throw new Error('marutebo-en.mo is no catalog');
+  if (numberOf(module, '_read_english', new Uint8Array(await response.arrayBuffer())) === 0) {
+    throw new Error('marutebo-en.mo is no catalog');
+  }
   return module;
 }
 
