@@ -58,7 +58,9 @@ async function useLanguage(language) {
     notice(`英語を読み込めませんでした (could not load the English: ${error.message})`);
     language = 'ja';
   }
-  languageChoice.value = language;
+  for (const button of languageChoice.querySelectorAll('[data-language]')) {
+    button.setAttribute('aria-pressed', String(button.dataset.language === language));
+  }
   document.getElementById('log').lang = language === 'en' ? 'en' : 'ja';
 }
 function chooseLanguage(language) {
@@ -66,8 +68,7 @@ function chooseLanguage(language) {
   languageOffer.hidden = true;
   return useLanguage(language);
 }
-languageChoice.addEventListener('change', () => chooseLanguage(languageChoice.value));
-languageOffer.addEventListener('click', (event) => {
+languageChoice.addEventListener('click', (event) => {
   const language = event.target.closest('[data-language]')?.dataset.language;
   if (language) chooseLanguage(language);
 });

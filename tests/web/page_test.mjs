@@ -510,8 +510,8 @@ test("English offered and chosen: the game's lines are the terminal's English, k
   await page.reload();
   await ready(page);
   await page.waitForSelector('#language-offer:not([hidden])');
-  await page.click('#language-offer [data-language="en"]');
-  await page.waitForFunction(() => document.getElementById('language').value === 'en');
+  await page.click('#language [data-language="en"]');
+  await page.waitForSelector('#language [data-language="en"][aria-pressed="true"]');
   await page.reload();  // the game so far is shown again, in English now
   await ready(page);
   assert.equal(await page.$eval('#language-offer', (offer) => offer.hidden), true);
@@ -519,7 +519,8 @@ test("English offered and chosen: the game's lines are the terminal's English, k
   await gameEnded(page);
   assert.equal(await logText(page), english);
   assert.equal(await page.$eval('#log', (log) => log.lang), 'en');
-  await page.select('#language', 'ja');
+  await page.click('#language [data-language="ja"]');
+  await page.waitForSelector('#language [data-language="ja"][aria-pressed="true"]');
   assert.deepEqual(problems, []);
   await page.close();
 });
