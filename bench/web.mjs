@@ -41,11 +41,12 @@ async function load(phoneNetwork) {
   const shown = await page.evaluate(() => ({
     question: window.questionShown,
     loading: window.loadingShown,
-    // The bytes that came (as sent: compressed where the server compressed them) before the
-    // first question was drawn: the page's own and each file it fetched.
+    // The bytes that came (as sent: compressed where the server compressed them, each with its
+    // response's headers) before the first question was drawn: the page's own and each file it
+    // fetched.
     bytesBefore: [...performance.getEntriesByType('navigation'), ...performance.getEntriesByType('resource')]
       .filter((entry) => entry.responseEnd <= window.questionShown)
-      .reduce((sum, entry) => sum + entry.encodedBodySize, 0),
+      .reduce((sum, entry) => sum + entry.transferSize, 0),
   }));
   await page.close();
   return shown;

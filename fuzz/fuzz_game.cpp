@@ -2,9 +2,9 @@
 // clock. Saves and loads reach real files in a scratch folder.
 #include <cstddef>
 #include <cstdint>
-#include <sstream>
 #include <string>
 
+#include "foundation/string_console.h"
 #include "game/entry.h"
 #include "scratch_folder.h"
 
@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
-    std::ostringstream out;
+    string_input in(std::string(reinterpret_cast<const char*>(data), size));
+    string_output out;
     play_marutebo(in, out, [] { return std::int64_t{1767225600}; });
     return 0;
 }

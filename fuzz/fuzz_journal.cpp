@@ -2,10 +2,9 @@
 // played again as a replay plays it, which asks nothing of the file system or the clock.
 #include <cstddef>
 #include <cstdint>
-#include <sstream>
-#include <streambuf>
 #include <string>
 
+#include "foundation/string_console.h"
 #include "game/entry.h"
 #include "journal/game_journal.h"
 #include "journal/journal_format.h"
@@ -13,17 +12,9 @@
 namespace {
 
 // The game's input as the program's main reads it: byte by byte through the journal.
-class journal_input : public std::streambuf {
-    char byte_ = 0;
-
+class journal_input : public console_input {
 protected:
-    int_type underflow() override {
-        const int got = journal_input_byte([] { return -1; }, [] { return true; });
-        if (got < 0) return traits_type::eof();
-        byte_ = static_cast<char>(got);
-        setg(&byte_, &byte_, &byte_ + 1);
-        return traits_type::to_int_type(byte_);
-    }
+    int read_byte() override { return journal_input_byte([] { return -1; }, [] { return true; }); }
 };
 
 }  // namespace
@@ -35,9 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     journal_is_finished(text);
     if (!read_journal(text, journal, problem)) return 0;
     start_replaying(std::move(journal));
-    journal_input in_bytes;
-    std::istream in(&in_bytes);
-    std::ostringstream out;
+    journal_input in;
+    string_output out;
     try {
         play_marutebo(in, out, [] { return journal_clock([] { return std::int64_t{0}; }); });
         finish_journal();

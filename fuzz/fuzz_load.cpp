@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "foundation/game_state.h"
+#include "foundation/string_console.h"
 #include "savegame/savegame.h"
 #include "scratch_folder.h"
 
@@ -15,15 +15,15 @@ namespace {
 
 // Loads the named file into the record; false when the load was refused.
 bool load_into(game_state& game, const std::string& file_name) {
-    std::istringstream in(file_name + "\n");
-    std::ostringstream out;
+    string_input in(file_name + "\n");
+    string_output out;
     console io{in, out};
     random_source random{1, [] { return std::int64_t{1767225600}; }};
     load_game(io, random, game.funds, game.staff_total, game.staff_usable, game.goods, game.debt,
               game.warehouse_capacity, game.shop_count, game.month, game.shares_held,
               game.share_price, game.share_price_low, game.share_price_high, game.store_name);
     // The game's messages are CP932, as this literal is.
-    return out.str().find("ロード完了!!"_cp932) != std::string::npos;
+    return out.bytes.find("ロード完了!!"_cp932) != std::string::npos;
 }
 
 bool same_record(const game_state& a, const game_state& b) {
@@ -50,8 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     if (game.store_name.size() > longest_store_name) abort();  // no line over the limit loads
-    std::istringstream in("again.sav\n");
-    std::ostringstream out;
+    string_input in("again.sav\n");
+    string_output out;
     console io{in, out};
     save_game(io, game.funds, game.staff_total, game.staff_usable, game.goods, game.debt,
               game.warehouse_capacity, game.shop_count, game.month, game.shares_held,

@@ -6,16 +6,58 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-#include <istream>
-#include <ostream>
 #include <string>
 #include <string_view>
 
 #include "foundation/cp932.h"
 
+// What a read gives once the input has ended.
+inline constexpr int end_of_input = -1;
+
+// The one input stream: its bytes in order, each seen before it is taken, and its failed
+// state. The host gives the bytes; nothing here buffers more than the one byte looked at.
+// (Not a std::istream: the standard streams bring the whole locale machinery with them,
+// which was most of the page's download of the game.)
+class console_input {
+public:
+    virtual ~console_input() = default;
+
+    // The next byte (0 to 255), left to be taken, or end_of_input. An ended input is asked
+    // again at the next look, as a terminal may give more after an end of file.
+    int peek_byte() {
+        if (looked_at_ == end_of_input) looked_at_ = read_byte();
+        return looked_at_;
+    }
+    // Takes the next byte and gives it, or end_of_input.
+    int take_byte() {
+        const int byte = peek_byte();
+        looked_at_ = end_of_input;
+        return byte;
+    }
+
+    bool failed = false;  // set by a read that fails; every read then fails at once
+
+protected:
+    // The host's next byte (0 to 255), taken, or end_of_input.
+    virtual int read_byte() = 0;
+    // Whether a byte the host gave is held, looked at but not yet taken.
+    bool holds_a_byte() const { return looked_at_ != end_of_input; }
+
+private:
+    int looked_at_ = end_of_input;
+};
+
+// Where the game's lines go: each handed over whole.
+class console_output {
+public:
+    virtual ~console_output() = default;
+    // Writes all the bytes, or gives false when they could not all be written.
+    virtual bool write_bytes(std::string_view bytes) = 0;
+};
+
 struct console {
-    std::istream& in;
-    std::ostream& out;
+    console_input& in;
+    console_output& out;
     std::string line{};  // the line being put together, kept to reuse its storage
 };
 
@@ -49,11 +91,7 @@ void write_line(console& io, const Pieces&... pieces) {
     io.line.clear();
     (append_piece(io.line, pieces), ...);
     io.line += '\n';
-    // Straight to the stream's buffer: nothing here needs the stream's formatting state.
-    const auto size = static_cast<std::streamsize>(io.line.size());
-    if (io.out.rdbuf()->sputn(io.line.data(), size) != size || io.out.rdbuf()->pubsync() != 0) {
-        throw output_failed{};
-    }
+    if (!io.out.write_bytes(io.line)) throw output_failed{};
 }
 
 // One integer, plain decimal, 32 bits. On failure the stream is left failed and the target

@@ -32,7 +32,7 @@ void ask_to_start(console& io, random_source& random) {
 
 }  // namespace
 
-int play_marutebo(std::istream& in, std::ostream& out, clock_source clock) {
+int play_marutebo(console_input& in, console_output& out, clock_source clock) {
     console io{in, out};
     random_source random{1, std::move(clock)};
     try {

@@ -1,9 +1,6 @@
 // Wires the console, the system clock and the host's journal to the game.
 #include <cstdio>
 #include <ctime>
-#include <istream>
-#include <ostream>
-#include <streambuf>
 
 #include "game/entry.h"
 #include "journal/game_journal.h"
@@ -14,35 +11,22 @@ namespace {
 
 // Standard input byte by byte from the platform's console (C stdio's buffer, or the page in a
 // browser). A read error (standard input a folder, closed, or a terminal that hung up) ends
-// the input just as its end does; the standard library's own file buffer would throw instead.
-class stdin_bytes : public std::streambuf {
-    char byte_ = 0;
-
+// the input just as its end does.
+class stdin_bytes : public console_input {
 protected:
-    int_type underflow() override {
-        const int got = journal_input_byte(read_standard_input, standard_input_waiting);
-        if (got == EOF) return traits_type::eof();
-        byte_ = static_cast<char>(got);
-        setg(&byte_, &byte_, &byte_ + 1);
-        return traits_type::to_int_type(byte_);
+    int read_byte() override {
+        return journal_input_byte(read_standard_input, standard_input_waiting);  // -1 at the end
     }
 };
 
-// Standard output straight through C stdio, unbuffered. The game puts each line together,
-// writes it whole and flushes it at once, so any buffer on the way would only copy it: here
-// each line is one write(2), and a write that fails is seen at once.
-class stdout_lines : public std::streambuf {
-protected:
-    std::streamsize xsputn(const char* bytes, std::streamsize size) override {
-        return static_cast<std::streamsize>(
-            journal_output(bytes, static_cast<std::size_t>(size), write_standard_output));
+// Standard output straight through C stdio, unbuffered. The game puts each line together and
+// hands it over whole, so any buffer on the way would only copy it: here each line is one
+// write(2), and a write that fails is seen at once.
+class stdout_lines : public console_output {
+public:
+    bool write_bytes(std::string_view bytes) override {
+        return journal_output(bytes.data(), bytes.size(), write_standard_output) == bytes.size();
     }
-    int_type overflow(int_type byte) override {
-        if (traits_type::eq_int_type(byte, traits_type::eof())) return traits_type::not_eof(byte);
-        const char one = traits_type::to_char_type(byte);
-        return journal_output(&one, 1, write_standard_output) == 1 ? byte : traits_type::eof();
-    }
-    int sync() override { return 0; }  // stdout is unbuffered: nothing is held back
 };
 
 // Starts the journal the host asked for. False, with the line said, when its recorded
@@ -81,11 +65,9 @@ int main(int argc, char** argv) {
     if (!start_journal(argc, argv)) return 2;
     stdin_bytes standard_input;
     stdout_lines standard_output;
-    std::istream in(&standard_input);
-    std::ostream out(&standard_output);
     int status = 0;
     try {
-        status = play_marutebo(in, out, [] {
+        status = play_marutebo(standard_input, standard_output, [] {
             return journal_clock([] { return std::int64_t{std::time(nullptr)}; });
         });
         if (!finish_journal()) status = 1;

@@ -27,7 +27,7 @@ void check_cases(const action_call& call, std::initializer_list<action_case> cas
         scripted_console console_under_test(c.input);
         fields values = c.before;
         const action_result result = call(console_under_test.io, values);
-        EXPECT_EQ(console_under_test.out.str(), c.output) << c.input;
+        EXPECT_EQ(console_under_test.out.bytes, c.output) << c.input;
         EXPECT_EQ(values, c.after) << c.input;
         EXPECT_EQ(result, c.result) << c.input;
     }
@@ -142,7 +142,7 @@ TEST(build_shop, letters_leave_the_input_failed_with_the_text_unread) {
     scripted_console console_under_test("abc\n");
     int funds = 5000, shops = 1, usable = 50, capacity = 200;
     build_shop(console_under_test.io, funds, shops, usable, capacity);
-    EXPECT_TRUE(console_under_test.io.in.fail());
+    EXPECT_TRUE(console_under_test.io.in.failed);
     EXPECT_EQ(console_under_test.rest_of_input(), "abc\n");
 }
 

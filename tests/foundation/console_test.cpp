@@ -38,9 +38,9 @@ TEST(read_number, takes_only_the_number_and_leaves_the_rest) {
         int target = 99;
         EXPECT_EQ(read_number(console_under_test.io, target), c.read) << c.input;
         EXPECT_EQ(target, c.value) << c.input;
-        EXPECT_EQ(console_under_test.io.in.fail(), !c.read) << c.input;
+        EXPECT_EQ(console_under_test.io.in.failed, !c.read) << c.input;
         EXPECT_EQ(console_under_test.rest_of_input(), c.left) << c.input;
-        EXPECT_EQ(console_under_test.out.str(), "") << c.input;
+        EXPECT_EQ(console_under_test.out.bytes, "") << c.input;
     }
 }
 
@@ -66,14 +66,14 @@ TEST(ask_number, recovers_by_discarding_the_bad_line_and_writing_the_retry_lines
     EXPECT_EQ(ask_number(console_under_test.io, {"retry one", "", "retry two"}), 42);
     const std::string recovery =
         lines({"正しい入力では、ありません!!"_cp932, "retry one", "", "retry two"});
-    EXPECT_EQ(console_under_test.out.str(), recovery + recovery);
+    EXPECT_EQ(console_under_test.out.bytes, recovery + recovery);
     EXPECT_EQ(console_under_test.rest_of_input(), " rest\n");
 }
 
 TEST(ask_number, a_sign_before_the_end_recovers_once_then_ends_the_program) {
     scripted_console console_under_test("-");
     EXPECT_THROW(ask_number(console_under_test.io, {"again"}), input_ended);
-    EXPECT_EQ(console_under_test.out.str(), lines({"正しい入力では、ありません!!"_cp932, "again"}));
+    EXPECT_EQ(console_under_test.out.bytes, lines({"正しい入力では、ありません!!"_cp932, "again"}));
 }
 
 TEST(read_word, takes_one_word_of_any_bytes_and_leaves_the_rest) {
@@ -109,7 +109,7 @@ TEST(read_word, end_of_input_before_any_byte_ends_the_program) {
 TEST(wait_for_key, writes_the_prompt_and_takes_one_non_blank_byte) {
     scripted_console console_under_test("\n  ab\n");
     wait_for_key(console_under_test.io, "prompt");
-    EXPECT_EQ(console_under_test.out.str(), "prompt\n");
+    EXPECT_EQ(console_under_test.out.bytes, "prompt\n");
     EXPECT_EQ(console_under_test.rest_of_input(), "b\n");
 }
 
@@ -122,22 +122,23 @@ TEST(wait_for_key, takes_only_the_first_byte_of_a_double_byte_character) {
 TEST(wait_for_key, end_of_input_ends_the_program_after_the_prompt) {
     scripted_console console_under_test("  \n");
     EXPECT_THROW(wait_for_key(console_under_test.io, "prompt"), input_ended);
-    EXPECT_EQ(console_under_test.out.str(), "prompt\n");
+    EXPECT_EQ(console_under_test.out.bytes, "prompt\n");
 }
 
 TEST(write_line, writes_pieces_with_nothing_between_and_numbers_in_plain_decimal) {
     scripted_console console_under_test("");
     write_line(console_under_test.io, "a", -250, "b", 1000000, std::int64_t{-21474836480});
     write_line(console_under_test.io);
-    EXPECT_EQ(console_under_test.out.str(), "a-250b1000000-21474836480\n\n");
+    EXPECT_EQ(console_under_test.out.bytes, "a-250b1000000-21474836480\n\n");
 }
 
 TEST(write_line, a_line_that_cannot_be_written_ends_the_program) {
-    struct refusing_buffer : std::streambuf {};  // takes no byte
-    refusing_buffer refusing;
-    std::istringstream in("");
-    std::ostream out(&refusing);
-    console io{in, out};
+    struct refusing_output : console_output {
+        bool write_bytes(std::string_view) override { return false; }  // takes no byte
+    };
+    refusing_output refusing;
+    string_input in("");
+    console io{in, refusing};
     EXPECT_THROW(write_line(io, "a"), output_failed);
 }
 

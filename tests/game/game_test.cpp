@@ -61,12 +61,13 @@ TEST(month_loop, a_very_long_store_name_keeps_its_first_65536_bytes_in_whole_cha
 }
 
 TEST(month_loop, a_line_that_cannot_be_written_ends_the_program_with_status_1) {
-    struct refusing_buffer : std::streambuf {};
-    refusing_buffer refusing;
-    std::istringstream in("1\nABC\n0\n");
-    std::ostream out(&refusing);
-    EXPECT_EQ(play_marutebo(in, out, [] { return std::int64_t{1}; }), 1);
-    EXPECT_EQ(in.tellg(), 0);  // it stopped at the banner, before reading anything
+    struct refusing_output : console_output {
+        bool write_bytes(std::string_view) override { return false; }
+    };
+    refusing_output refusing;
+    string_input in("1\nABC\n0\n");
+    EXPECT_EQ(play_marutebo(in, refusing, [] { return std::int64_t{1}; }), 1);
+    EXPECT_EQ(in.taken(), 0u);  // it stopped at the banner, before reading anything
 }
 
 TEST(month_loop, several_answers_on_one_line_are_read_without_waiting) {

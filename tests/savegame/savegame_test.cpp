@@ -144,7 +144,7 @@ TEST_F(savegame, a_saved_game_loads_back_with_the_same_name_and_numbers) {
         const std::string file = path("save.sav");
         scripted_console io_save(file + "\n");
         save_game(io_save.io, -250, 7, 9, -3, 12345, 2147483647, -2147483647 - 1, 42, 6, name);
-        ASSERT_EQ(io_save.out.str(), saved);
+        ASSERT_EQ(io_save.out.bytes, saved);
 
         game_state loaded;
         scripted_console io_load(file + "\n");
@@ -164,7 +164,7 @@ TEST_F(savegame, a_saved_game_loads_back_with_the_same_name_and_numbers) {
         EXPECT_EQ(loaded.month, 42);
         EXPECT_EQ(loaded.shares_held, 6);
         EXPECT_EQ(loaded.share_price, 58);
-        EXPECT_EQ(io_load.out.str(),
+        EXPECT_EQ(io_load.out.bytes,
                   load_prompt + lines({"ロード完了!!"_cp932}) + status_report(loaded, "月のステータス"_cp932));
     }
 }

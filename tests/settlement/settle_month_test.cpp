@@ -88,7 +88,7 @@ TEST(settle_month, books_each_step_in_order_and_tests_only_the_final_funds) {
                                         c.staff_total, c.debt);
         const std::string pause =
             c.result == game_over ? game_over_lines : pause_prompt;
-        EXPECT_EQ(console_under_test.out.str(), lines({"", "決算"_cp932}) + c.report + pause) << c.story;
+        EXPECT_EQ(console_under_test.out.bytes, lines({"", "決算"_cp932}) + c.report + pause) << c.story;
         EXPECT_EQ(result, c.result) << c.story;
         EXPECT_EQ(funds, c.funds_after) << c.story;
         EXPECT_EQ(goods, c.goods_after) << c.story;

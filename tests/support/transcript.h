@@ -5,20 +5,20 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <sstream>
 #include <string>
 #include <string_view>
 
 #include "foundation/console.h"
-#include "game/entry.h"
 #include "foundation/game_state.h"
+#include "foundation/string_console.h"
+#include "game/entry.h"
 
 // Plays the whole program on the given input under a clock frozen at the given second.
 inline std::string play(const std::string& input, std::int64_t clock_seconds = 1) {
-    std::istringstream in(input);
-    std::ostringstream out;
+    string_input in(input);
+    string_output out;
     play_marutebo(in, out, [clock_seconds] { return clock_seconds; });
-    return out.str();
+    return out.bytes;
 }
 
 // Each line followed by its line break. (Views, not strings: Clang 14 crashes on a list of
@@ -75,16 +75,11 @@ inline const std::string invalid_choice =
 inline const std::string pause_prompt =
     lines({"何か1文字を入力し、エンターキーを押してください。"_cp932});
 
-// A console over string streams, for calling one operation directly.
+// A console over strings, for calling one operation directly.
 struct scripted_console {
-    std::istringstream in;
-    std::ostringstream out;
+    string_input in;
+    string_output out;
     console io{in, out};
     explicit scripted_console(const std::string& input) : in(input) {}
-    std::string rest_of_input() {
-        std::string rest;
-        in.clear();
-        std::getline(in, rest, '\0');
-        return rest;
-    }
+    std::string rest_of_input() const { return in.rest(); }
 };
