@@ -106,13 +106,19 @@ terminal.open(page.terminal);
 terminal.attachCustomKeyEventHandler((event) => event.key !== 'Tab');
 terminal.textarea.setAttribute('aria-label', 'marutebo への入力 (ゲーム画面)');
 
+// A terminal that showed its last row (where the game asks) shows it still once resized:
+// Firefox may scroll the widget's own scroll area as its height changes, which left the
+// terminal showing its first rows while the game asked below them.
 function fitTerminal() {
+  const buffer = terminal.buffer.active;
+  const atLastRow = buffer.viewportY === buffer.baseY;
   terminal.options.fontSize = largestFont;
   const columns = fit.proposeDimensions()?.cols ?? gameColumns;
   if (columns < gameColumns) {
     terminal.options.fontSize = Math.max(smallestFont, Math.floor(largestFont * columns / gameColumns));
   }
   fit.fit();
+  if (atLastRow) terminal.scrollToBottom();
 }
 fitTerminal();
 window.addEventListener('resize', () => text.writeAboveLine('', fitTerminal));
@@ -212,7 +218,11 @@ async function loadAnswerField() {
     text,
     terminalElement: page.terminal,
     notice,
-    enter: (line) => game?.enterLine(line),
+    // As a key typed into the terminal does, an answer sent brings its last row back.
+    enter: (line) => {
+      terminal.scrollToBottom();
+      game?.enterLine(line);
+    },
     refit: () => text.writeAboveLine('', fitTerminal),
   });
   // On a touch screen the field is the way to type; the player may turn it off.

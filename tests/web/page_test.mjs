@@ -1230,6 +1230,34 @@ test('on a short screen the question stays in sight above the answer field', asy
   }
 });
 
+// The terminal scrolled back to its first rows, by the player or by a resize: an answer sent
+// from the field shows the last row again, where the game asks, as a key typed into the
+// terminal does; and a resize keeps the last row in sight.
+test('an answer from the field and a resize bring the terminal back to its last row', async () => {
+  const { page, problems } = await openPage(browser, frozenClock, { viewport: { width: 740, height: 360, hasTouch: true, isMobile: !inFirefox } });
+  if (await page.$eval('#use-field', (toggle) => toggle.getAttribute('aria-pressed')) !== 'true') await page.click('#use-field');
+  const atLastRow = () => page.evaluate(() => {
+    const buffer = window.marutebo.terminal.buffer.active;
+    return buffer.viewportY === buffer.baseY;
+  });
+  for (const line of ['1', '丸亀屋']) {
+    await page.type('#answer', line);
+    await page.keyboard.press('Enter');
+  }
+  await screenShows(page, (row) => row.includes('何もしない→10'), 'the name');
+  await page.evaluate(() => window.marutebo.terminal.scrollToTop());
+  assert.equal(await atLastRow(), false, 'the terminal is scrolled back');
+  await page.type('#answer', '10');
+  await page.keyboard.press('Enter');
+  await screenShows(page, (row) => row.includes('何か1文字を入力し'), 'the month\'s end');
+  assert.equal(await atLastRow(), true, 'an answer sent shows the last row');
+  await page.setViewport({ width: 740, height: 300, hasTouch: true, isMobile: !inFirefox });
+  await page.waitForFunction(() => window.marutebo.terminal.rows < 12, { timeout: 5000 });
+  assert.equal(await atLastRow(), true, 'a resize keeps the last row in sight');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 // The browser's storage refuses the page's first open (as it may for a moment at start): the
 // next use opens it again, and saves are made.
 test('a storage open that fails once is tried again, and the game saves', async () => {
