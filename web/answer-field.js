@@ -2,6 +2,8 @@
 // method composes in it (Japanese input methods, phone keyboards), where the terminal's hidden
 // textarea loses or repeats characters. Used on touch screens, and wherever the player turns
 // it on. What it may hold is the text add-on's to say, so it shows what Enter sends.
+import { sayAttribute, unsayAttribute, words } from './page-words.js';
+
 export class AnswerField {
   // form, field, toggle: the elements; text: the text add-on; terminalElement: the terminal,
   // a tap on which brings the field (and the keyboard) up; notice: shows a line; enter: gets
@@ -27,7 +29,7 @@ export class AnswerField {
     this.state = document.createElement('span');
     this.state.className = 'state';
     this.state.setAttribute('aria-hidden', 'true');  // aria-pressed says it to screen readers
-    toggle.append(' ', this.state);
+    toggle.append(' [', this.state, ']');
     this.showState();
     toggle.addEventListener('click', () => this.use(!this.on));
     terminalElement.addEventListener('click', () => {
@@ -44,7 +46,11 @@ export class AnswerField {
   // Once the game has ended the field takes nothing, and says so; a new game opens it again.
   gameEnded(ended) {
     this.field.disabled = ended;
-    this.field.placeholder = ended ? 'ゲームは終わりました (the game has ended)' : '';
+    if (ended) {
+      sayAttribute(this.field, 'placeholder', 'ゲームは終わりました', 'the game has ended');
+    } else {
+      unsayAttribute(this.field, 'placeholder');
+    }
     this.form.querySelector('button[type="submit"]').disabled = ended;
   }
 
@@ -92,9 +98,12 @@ export class AnswerField {
 
   showState() {
     this.toggle.setAttribute('aria-pressed', String(this.on));
-    this.state.textContent = this.on ? '[オン / on]' : '[オフ / off]';
-    this.toggle.title = this.on ? '押すと端末に直接打ちます (a tap types into the terminal again)'
-      : '押すと入力欄で答えます (a tap answers in a text field)';
+    this.state.replaceChildren(...(this.on ? words('オン', 'on') : words('オフ', 'off')));
+    if (this.on) {
+      sayAttribute(this.toggle, 'title', '押すと端末に直接打ちます', 'a tap types into the terminal again');
+    } else {
+      sayAttribute(this.toggle, 'title', '押すと入力欄で答えます', 'a tap answers in a text field');
+    }
   }
 
   keepToWhatIsSent() {

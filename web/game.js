@@ -2,6 +2,7 @@
 // The module's platform side calls the object passed in as `marutebo`; keys come in through
 // takeKeys (the terminal) or enterLine (a native field) and wait as lines for the game.
 import createMarutebo from './marutebo.js';
+import { say } from './page-words.js';
 
 // The game's WebAssembly, fetched and compiled once for the page (begun at once): a new game
 // needs neither the network nor the time to compile it again. A failed fetch is tried again
@@ -85,7 +86,8 @@ export class Game {
     } catch (error) {
       // The game could not start (the network gone before it was ever fetched): the player
       // is told, and may start it again.
-      this.notice(`marutebo: ゲームを読み込めませんでした (${error.message ?? error})`);
+      this.notice(`marutebo: ${say(`ゲームを読み込めませんでした (${error.message ?? error})`,
+                                   `could not load the game: ${error.message ?? error}`)}`);
     }
     this.end();
   }

@@ -5,6 +5,7 @@
 import createHistoryModule from './marutebo-history.js';
 import { callModule } from './text-addon.js';
 import { downloadBytes } from './download.js';
+import { say, sayAttribute, words } from './page-words.js';
 
 const hallKey = 'marutebo-scores';
 const decoder = new TextDecoder();
@@ -39,10 +40,10 @@ function rowGroups(months, from, to) {
 }
 
 function monthTable(japanese, english, months) {
-  const headings = rowOf(japanese.map((cell, i) => `${escaped(cell)} <span lang="en">(${escaped(english[i])})</span>`), 'columnheader');
+  const headings = rowOf(japanese.map((cell, i) => `<span class="ja">${escaped(cell)}</span><span class="en" lang="en">${escaped(english[i])}</span>`), 'columnheader');
   const table = element('div', { className: 'months', tabIndex: 0 });
   table.setAttribute('role', 'table');
-  table.setAttribute('aria-label', '月ごとの数字 (the months, as each status report showed them)');
+  sayAttribute(table, 'aria-label', '月ごとの数字', 'the months, as each status report showed them');
   table.setAttribute('aria-rowcount', String(months.length + 1));
   table.innerHTML = `<div role="rowgroup" class="headings">${headings}</div>${rowGroups(months, 0, rowsAGroup)}`;
   const more = (from) => {
@@ -79,7 +80,8 @@ export class HistoryPanel {
     for (const line of texts(found, 'N')) this.notice(line);
     const japanese = texts(found, 'L'), english = texts(found, 'M');
     this.hall.replaceChildren(...japanese.map((line, i) => element('li', {},
-      element('span', { textContent: line }), ' ', element('span', { lang: 'en', className: 'hint', textContent: english[i] ?? '' }))));
+      element('span', { className: 'ja', textContent: line }), ' ',
+      element('span', { lang: 'en', className: 'en sentence hint', textContent: english[i] ?? '' }))));
   }
 
   // A game's months: the chart and the table, with the report's lines above them when given.
@@ -87,21 +89,20 @@ export class HistoryPanel {
     const found = callModule(this.module, '_months_of', journal);
     const [svg] = texts(found, 'G');
     if (!svg) {
-      this.notice('まだグラフにする月がありません (no month to chart yet)');
+      this.notice(say('まだグラフにする月がありません', 'no month to chart yet'));
       return false;
     }
     const rows = texts(found, 'C').map((row) => row.split('\t'));
     const [japanese, english, ...months] = rows;
     const picture = new DOMParser().parseFromString(svg, 'image/svg+xml').documentElement;
     const table = monthTable(japanese, english, months);
-    const keep = element('button', { type: 'button', textContent: 'グラフを画像で保存 ' },
-      element('span', { lang: 'en', textContent: '(save the chart as a picture)' }));
+    const keep = element('button', { type: 'button' }, ...words('グラフを画像で保存', 'save the chart as a picture'));
     keep.addEventListener('click', () => downloadBytes(encoder.encode(svg), 'marutebo-chart.svg'));
-    const close = element('button', { type: 'button', textContent: '閉じる ' }, element('span', { lang: 'en', textContent: '(close)' }));
+    const close = element('button', { type: 'button' }, ...words('閉じる', 'close'));
     close.addEventListener('click', () => { this.report.hidden = true; });
-    const lines = reportLines.map(([line, lang]) => element('p', { textContent: line, lang }));
-    this.report.replaceChildren(element('h2', { id: 'report-title', textContent: '成績 ' },
-      element('span', { lang: 'en', textContent: '(how the business went)' })),
+    const lines = reportLines.map(([line, lang]) => element('p', { textContent: line, lang,
+                                                                    className: lang === 'en' ? 'en sentence' : 'ja' }));
+    this.report.replaceChildren(element('h2', { id: 'report-title' }, ...words('成績', 'how the business went')),
     ...lines, element('figure', {}, document.importNode(picture, true)), table,
     element('p', { className: 'tools' }, keep, close));
     this.report.hidden = false;
@@ -119,7 +120,7 @@ export class HistoryPanel {
     try {
       localStorage.setItem(hallKey, hall);
     } catch (error) {
-      this.notice(`殿堂を保存できませんでした (the hall of fame could not be kept: ${error.message})`);
+      this.notice(say(`殿堂を保存できませんでした (${error.message})`, `the hall of fame could not be kept: ${error.message}`));
     }
     this.showHall();
     const report = [...texts(found, 'R').map((line) => [line, 'ja']), ...texts(found, 'E').map((line) => [line, 'en'])];

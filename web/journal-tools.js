@@ -4,6 +4,7 @@
 // file opened to be watched. The game itself checks every journal it plays (journal/); here
 // the bytes are only moved, within the same bound the game keeps.
 import { downloadBytes } from './download.js';
+import { say } from './page-words.js';
 
 const linkKey = '#journal=';
 
@@ -79,7 +80,7 @@ export class JournalTools {
 
   async shown() {
     const shown = await this.journal();
-    if (!shown) this.notice('このゲームには記録がありません (this game has no journal: the browser keeps no storage)');
+    if (!shown) this.notice(say('このゲームには記録がありません', 'this game has no journal: the browser keeps no storage'));
     return shown;
   }
 
@@ -93,9 +94,10 @@ export class JournalTools {
     linkField.select();
     try {
       await navigator.clipboard.writeText(linkField.value);
-      this.notice(`共有のリンクをコピーしました (the link is on the clipboard: ${linkField.value.length} characters)`);
+      this.notice(say(`共有のリンクをコピーしました (${linkField.value.length} 文字)`,
+                      `the link is on the clipboard: ${linkField.value.length} characters`));
     } catch {
-      this.notice('リンクを選んでコピーしてください (copy the link from its field)');
+      this.notice(say('リンクを選んでコピーしてください', 'copy the link from its field'));
     }
   }
 

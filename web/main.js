@@ -6,6 +6,7 @@ import { FitAddon } from './addon-fit.mjs';
 import { TextAddon } from './text-addon.js';
 import { Game, compileGame } from './game.js';
 import { Transcript } from './transcript.js';
+import { say, sayAttribute, showPageIn } from './page-words.js';
 
 compileGame().catch(() => {});  // begun at once, beside the text module
 
@@ -55,9 +56,10 @@ async function useLanguage(language) {
   try {
     await text.setLanguage(language);
   } catch (error) {
-    notice(`英語を読み込めませんでした (could not load the English: ${error.message})`);
+    notice(say(`英語を読み込めませんでした (${error.message})`, `could not load the English: ${error.message}`));
     language = 'ja';
   }
+  showPageIn(language);
   for (const button of languageChoice.querySelectorAll('[data-language]')) {
     button.setAttribute('aria-pressed', String(button.dataset.language === language));
   }
@@ -72,11 +74,14 @@ languageChoice.addEventListener('click', (event) => {
   const language = event.target.closest('[data-language]')?.dataset.language;
   if (language) chooseLanguage(language);
 });
+// Until a visitor whose browser prefers another language chooses, the game speaks Japanese
+// and the page's own words are in both languages.
 const keptLanguage = localStorage.getItem(languageKey);
 if (keptLanguage) {
   await useLanguage(keptLanguage);
 } else if (!(navigator.languages?.[0] ?? navigator.language ?? 'ja').startsWith('ja')) {
   languageOffer.hidden = false;
+  showPageIn('both');
 }
 
 // The game's lines are 64 columns wide: on a narrow screen the font is made smaller until
@@ -104,7 +109,7 @@ terminal.loadAddon(fit);
 terminal.open(page.terminal);
 // Tab means nothing to the game: it leaves the terminal, as everywhere on a page.
 terminal.attachCustomKeyEventHandler((event) => event.key !== 'Tab');
-terminal.textarea.setAttribute('aria-label', 'marutebo への入力 (ゲーム画面)');
+sayAttribute(terminal.textarea, 'aria-label', 'marutebo への入力 (ゲーム画面)', "marutebo's input (the game's screen)");
 
 // A terminal that showed its last row (where the game asks) shows it still once resized:
 // Firefox may scroll the widget's own scroll area as its height changes, which left the
@@ -290,11 +295,13 @@ function loadHistoryPanel() {
 }
 
 function loadTheRest() {
-  loadHistoryPanel().catch((error) => notice(`殿堂を読み込めませんでした (${error.message})`));
-  loadJournalTools().catch((error) => notice(`記録の道具を読み込めませんでした (${error.message})`));
-  loadSavesPanel().catch((error) => notice(`セーブファイルの欄を読み込めませんでした (${error.message})`));
-  loadAnswerField().catch((error) => notice(`入力欄を読み込めませんでした (${error.message})`));
-  loadQuestionHint().catch((error) => notice(`問いの説明を読み込めませんでした (${error.message})`));
+  const failed = (japanese, english) => (error) => notice(say(`${japanese}を読み込めませんでした (${error.message})`,
+                                                               `could not load ${english}: ${error.message}`));
+  loadHistoryPanel().catch(failed('殿堂', 'the hall of fame'));
+  loadJournalTools().catch(failed('記録の道具', "the journal's tools"));
+  loadSavesPanel().catch(failed('セーブファイルの欄', 'the save files'));
+  loadAnswerField().catch(failed('入力欄', 'the answer field'));
+  loadQuestionHint().catch(failed('問いの説明', "the question's hint"));
 }
 
 // While a journal is watched the keys are the replay's.
@@ -341,10 +348,11 @@ function endOfGame() {
   loadTheRest();  // (a game that could not start never asked)
   questionHint?.follow(true);
   answerField?.gameEnded(true);
-  terminal.write('\x1b[?25l\r\n\x1b[7m ゲームは終わりました (the game has ended) \x1b[0m\r\n');
+  terminal.write(`\x1b[?25l\r\n\x1b[7m ${say('ゲームは終わりました', 'the game has ended')} \x1b[0m\r\n`);
   page.ended.hidden = false;
-  notice('ゲームは終わりました。(The game has ended.)');
-  reportTheGame(game).catch((error) => notice(`成績を出せませんでした (${error.message})`));
+  notice(say('ゲームは終わりました。', 'The game has ended.'));
+  reportTheGame(game).catch((error) => notice(say(`成績を出せませんでした (${error.message})`,
+                                                  `could not show the report: ${error.message}`)));
 }
 
 // A finished game goes into the hall of fame, and its report is shown.
@@ -358,7 +366,7 @@ async function reportTheGame(ended) {
 document.getElementById('show-chart').addEventListener('click', async () => {
   const shown = await shownJournal();
   if (!shown) {
-    notice('このゲームには記録がありません (this game has no journal)');
+    notice(say('このゲームには記録がありません', 'this game has no journal'));
     return;
   }
   if ((await loadHistoryPanel()).show(shown.bytes)) page.report.scrollIntoView({ block: 'nearest' });
@@ -392,7 +400,7 @@ async function watchJournal(bytes, name) {
   await replay.play();
   loadTheRest();
   if (replay.status !== 0) {
-    notice(`marutebo: ${name}: ${replay.problem || 'the game could not play it'}`);
+    notice(`marutebo: ${name}: ${replay.problem || say('ゲームが再生できませんでした', 'the game could not play it')}`);
     startGame();
     return;
   }
@@ -400,7 +408,7 @@ async function watchJournal(bytes, name) {
   watching = new Watching({ text, terminal, transcript, controls: document.getElementById('watch-controls') });
   await watching.show(replay.watched);
   watching = null;
-  terminal.write('\x1b[?25l\r\n\x1b[7m 記録はここまでです (the end of the journal) \x1b[0m\r\n');
+  terminal.write(`\x1b[?25l\r\n\x1b[7m ${say('記録はここまでです', 'the end of the journal')} \x1b[0m\r\n`);
   page.playOn.hidden = text.journalFinished(bytes);
   page.ended.hidden = false;
   (page.playOn.hidden ? page.newGame : page.playOn).focus();
@@ -420,7 +428,7 @@ document.getElementById('show-help').addEventListener('click', async () => {
       const help = new DOMParser().parseFromString(await (await fetch('help.html')).text(), 'text/html');
       page.help.append(...help.getElementById('help-content').childNodes);
     } catch (error) {
-      notice(`遊び方を読み込めませんでした (could not load the help: ${error.message})`);
+      notice(say(`遊び方を読み込めませんでした (${error.message})`, `could not load the help: ${error.message}`));
       return;
     }
   }
@@ -435,7 +443,7 @@ async function watchLink(hash) {
     startGame();
     return;
   }
-  const name = '共有のリンク (the shared link)';
+  const name = say('共有のリンク', 'the shared link');
   try {
     const bytes = await journalOfLink(text, hash);
     await watchJournal(bytes, name);

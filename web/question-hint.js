@@ -4,6 +4,8 @@
 // and a button that types one character, x, and Enter as the keyboard would, so that the line
 // shown is still what is sent; at the store's name, that a blank ends the name. Which question
 // is which is the text add-on's (the text core's) to say.
+import { words } from './page-words.js';
+
 export class QuestionHint {
   // before: the element it stands before; text: the text add-on; type: takes keys as the
   // keyboard gives them.
@@ -16,7 +18,7 @@ export class QuestionHint {
     this.button = document.createElement('button');
     this.button.type = 'button';
     this.button.id = 'continue';
-    this.button.append('続ける ', english('(continue)'));
+    this.button.append(...words('続ける', 'continue'));
     this.button.addEventListener('click', () => type('x\r'));
     this.box.append(this.said, this.button);
     before.before(this.box);
@@ -32,19 +34,13 @@ export class QuestionHint {
     this.box.hidden = !pause && !name;
     this.button.hidden = !pause;
     if (pause) {
-      this.said.replaceChildren('文字をひとつ入れて Enter を押すと先へ進みます ',
-                                english('(one character and Enter go on) '));
+      this.said.replaceChildren(...words('文字をひとつ入れて Enter を押すと先へ進みます',
+                                         'one character and Enter go on'), ' ');
     } else if (name) {
-      this.said.replaceChildren('名前は空白のところで終わります ',
-                                english("(a blank ends the name: Bob's Shop would be Bob's)"));
+      this.said.replaceChildren(...words('名前は空白のところで終わります',
+                                         "a blank ends the name: Bob's Shop would be Bob's"), ' ');
     }
     return this.box.hidden !== wasHidden || this.button.hidden !== buttonWasHidden;
   }
 }
 
-function english(text) {
-  const span = document.createElement('span');
-  span.lang = 'en';
-  span.textContent = text;
-  return span;
-}

@@ -1,8 +1,18 @@
 // The player's save files beside the game: the list (download, delete), the uploads, and the
 // game's side of its files (a CP932 name is the key of a file in the browser's storage).
 import { downloadBytes } from './download.js';
+import { say, sayAttribute, words } from './page-words.js';
 
 const largestUpload = 1 << 20;  // a save is some two hundred bytes
+
+// A control's file, said to a screen reader after the control's visible words (which its name
+// must hold, in whichever language they are shown).
+function fileNamed(name) {
+  const said = document.createElement('span');
+  said.className = 'visually-hidden';
+  said.textContent = ` ${name}`;
+  return said;
+}
 
 export class SavesPanel {
   // saves: the storage (saves.js); text: the text add-on; notice: shows a line to the player;
@@ -73,7 +83,8 @@ export class SavesPanel {
     try {
       names = await this.saves.names();
     } catch (error) {
-      this.notice(`保存したファイルの一覧を読めません (the browser's storage: ${error.message})`);
+      this.notice(say(`保存したファイルの一覧を読めません (${error.message})`,
+                      `the list of saves cannot be read from the browser's storage: ${error.message}`));
       return;
     }
     const focused = this.list.contains(document.activeElement) ? {
@@ -84,7 +95,7 @@ export class SavesPanel {
     this.list.replaceChildren(...items);
     if (items.length === 0) {
       const none = document.createElement('li');
-      none.textContent = 'まだありません。';
+      none.append(...words('まだありません。', 'none yet'));
       this.list.append(none);
     }
     if (focused) {
@@ -97,8 +108,8 @@ export class SavesPanel {
   sayWhereItWent(name) {
     const place = this.panel.getBoundingClientRect();
     if (place.top < window.innerHeight && place.bottom > 0) return;
-    this.notice(`${name} をこのブラウザーに保存しました。下の「セーブファイル」にあります ` +
-                '(saved in this browser: see the saves below the game)');
+    this.notice(say(`${name} をこのブラウザーに保存しました。下の「セーブファイル」にあります`,
+                    `${name} is saved in this browser: see the save files below the game`));
   }
 
   item(name) {
@@ -109,12 +120,13 @@ export class SavesPanel {
     label.type = 'button';
     label.className = 'name';
     label.textContent = name;
-    label.setAttribute('aria-label', `${name} (セーブやロードの問いに、この名前で答える)`);
+    sayAttribute(label, 'aria-label', `${name} (セーブやロードの問いに、この名前で答える)`,
+                 `${name} (answers the save's or the load's question with this name)`);
     label.addEventListener('click', () => {
       const asked = this.text.wantsFileName();
       if (!asked) {
-        this.notice(`${name}: ゲームがファイル名を聞いたとき (メニューの 8 か 9 のあと) に押すと、この名前で答えます ` +
-                    '(tap it when the game asks for a file name, after 8 or 9 at the menu)');
+        this.notice(`${name}: ${say('ゲームがファイル名を聞いたとき (メニューの 8 か 9 のあと) に押すと、この名前で答えます',
+                                    'tap it when the game asks for a file name, after 8 or 9 at the menu')}`);
       }
       this.answer(asked ? name : '');
     });
@@ -122,8 +134,7 @@ export class SavesPanel {
     link.href = '#';
     link.className = 'download';
     link.download = name;
-    link.textContent = 'ダウンロード';
-    link.setAttribute('aria-label', `${name} をダウンロード`);
+    link.append(...words('ダウンロード', 'download'), fileNamed(name));
     link.addEventListener('click', (event) => {
       event.preventDefault();
       this.download(name);
@@ -131,8 +142,7 @@ export class SavesPanel {
     const remove = document.createElement('button');
     remove.type = 'button';
     remove.className = 'remove';
-    remove.textContent = '削除';
-    remove.setAttribute('aria-label', `${name} を削除`);
+    remove.append(...words('削除', 'delete'), fileNamed(name));
     remove.addEventListener('click', () => this.removeSave(name, item));
     item.append(label, link, remove);
     return item;
@@ -141,12 +151,12 @@ export class SavesPanel {
   // After a delete the keyboard stays in the list: on the next file's delete button, or on
   // the upload when none is left.
   async removeSave(name, item) {
-    if (!window.confirm(`${name} を削除しますか?`)) return;
+    if (!window.confirm(say(`${name} を削除しますか?`, `Delete ${name}?`))) return;
     const items = [...this.list.children];
     const next = items[items.indexOf(item) + 1] ?? items[items.indexOf(item) - 1];
     const nextName = next?.querySelector('.name')?.textContent;
     await this.saves.remove(name);
-    this.notice(`${name} を削除しました。`);
+    this.notice(say(`${name} を削除しました。`, `${name} is deleted.`));
     await this.listSaves();
     const again = [...this.list.querySelectorAll('li')]
       .find((entry) => entry.querySelector('.name')?.textContent === nextName);
@@ -171,11 +181,11 @@ export class SavesPanel {
     for (const file of files) {
       const bytes = this.text.nameAsOneWord(file.name);
       if (bytes === null) {
-        this.notice(`${file.name}: 名前に CP932 にない文字があるため取り込めません (the name is not CP932 text)`);
+        this.notice(`${file.name}: ${say('名前に CP932 にない文字があるため取り込めません', 'the name is not CP932 text: not uploaded')}`);
         continue;
       }
       if (file.size > largestUpload) {
-        this.notice(`${file.name}: セーブファイルにしては大きすぎます (larger than 1 MiB)`);
+        this.notice(`${file.name}: ${say('セーブファイルにしては大きすぎます', 'larger than 1 MiB: not a save')}`);
         continue;
       }
       const name = this.text.nameAsText(bytes);
@@ -183,12 +193,14 @@ export class SavesPanel {
       // A file that is no save is named as such before it is kept: the player may still
       // want it (to see what the game says of it).
       const problem = this.text.saveProblem(contents);
-      if (problem && !window.confirm(`${name} はセーブファイルではありません (not a save: ${problem})。それでも取り込みますか?`)) {
-        this.notice(`${name}: セーブファイルではないため取り込みませんでした (not a save: ${problem})`);
+      if (problem && !window.confirm(say(`${name} はセーブファイルではありません (${problem})。それでも取り込みますか?`,
+                                         `${name} is not a save (${problem}). Upload it all the same?`))) {
+        this.notice(`${name}: ${say('セーブファイルではないため取り込みませんでした', 'not a save, not uploaded')}: ${problem}`);
         continue;
       }
-      if (kept.has(name) && !window.confirm(`${name} はもうあります。置き換えますか?`)) {
-        this.notice(`${name}: 取り込みませんでした (kept the one there)`);
+      if (kept.has(name) && !window.confirm(say(`${name} はもうあります。置き換えますか?`,
+                                                `${name} is there already. Replace it?`))) {
+        this.notice(`${name}: ${say('取り込みませんでした', 'not uploaded: the one there is kept')}`);
         continue;
       }
       const reason = await this.saves.write(name, contents);
@@ -196,10 +208,16 @@ export class SavesPanel {
         kept.add(name);
         this.askToKeepSaves();
       }
-      const keptAs = name === file.name.normalize('NFC') ? `${name} を取り込みました。`
-        : `${file.name} を ${name} として取り込みました。`;
-      this.notice(reason ? `${name}: 取り込めませんでした (${reason})`
-                         : `${keptAs}ゲームのロードでこの名前を入れてください。`);
+      const renamed = name !== file.name.normalize('NFC');
+      if (reason) {
+        this.notice(`${name}: ${say(`取り込めませんでした (${reason})`, `could not upload it: ${reason}`)}`);
+      } else if (renamed) {
+        this.notice(say(`${file.name} を ${name} として取り込みました。ゲームのロードでこの名前を入れてください。`,
+                        `${file.name} is uploaded as ${name}: give that name to the game's load.`));
+      } else {
+        this.notice(say(`${name} を取り込みました。ゲームのロードでこの名前を入れてください。`,
+                        `${name} is uploaded: give that name to the game's load.`));
+      }
     }
     this.listSaves();
   }

@@ -1,6 +1,7 @@
 // The game's dialogue as text, for screen readers (a role="log" region, read as it grows)
 // and for copying: the game's lines, and between them the player's answers as they were
 // sent, each marked as an answer.
+import { say } from './page-words.js';
 
 // As many lines as a long scrollback: a game of a thousand months would otherwise slow every
 // line the page adds. The oldest are taken off a tenth at a time: each removal at the top
@@ -64,7 +65,7 @@ export class Transcript {
     mark.setAttribute('aria-hidden', 'true');
     const said = document.createElement('span');
     said.className = 'visually-hidden';
-    said.textContent = '回答: ';
+    said.textContent = `${say('回答', 'answer')}: `;
     line.append(mark, said, text);
     this.append([line]);
   }
@@ -96,9 +97,9 @@ export class Transcript {
   async copy() {
     try {
       await navigator.clipboard.writeText(this.text());
-      this.notice('ゲームの文章をコピーしました。(Copied the transcript.)');
+      this.notice(say('ゲームの文章をコピーしました。', 'Copied the transcript.'));
     } catch (error) {
-      this.notice(`コピーできませんでした (could not copy: ${error.message})`);
+      this.notice(say(`コピーできませんでした (${error.message})`, `could not copy: ${error.message}`));
     }
   }
 }

@@ -106,6 +106,8 @@ export async function closeAll() {
 // otherwise go on with the game such a page left unfinished.
 async function clearJournals(page, address) {
   await page.goto(new URL('licenses/', address).href);
+  // No language chosen yet either: each test meets the page as a first visit does.
+  await page.evaluate(() => localStorage.removeItem('marutebo-language'));
   await page.evaluate(() => new Promise((done) => {
     const request = indexedDB.open('marutebo-journals', 1);
     request.onupgradeneeded = () => {

@@ -96,6 +96,9 @@ async function screenShows(page, check, what) {
   assert.fail(`after ${what} the screen shows:\n${(await rows()).join('\n')}`);
 }
 
+// The control the keyboard is on in the saves list, and its file: "remove b.sav".
+const focusedControl = () => `${document.activeElement.className} ${document.activeElement.closest('li')?.querySelector('.name')?.textContent}`;
+
 // Types the lines and waits until the log holds the text wanted.
 async function typeAndWait(page, typed, wanted) {
   await typeLines(page, typed);
@@ -496,7 +499,7 @@ test("two of today's games with the same answers are the same game, on the page 
 
 // A browser that prefers English is offered it; chosen, the game's lines come in English (the
 // terminal front end's --language en, line for line), and the choice outlasts a reload.
-test("English offered and chosen: the game's lines are the terminal's English, kept after a reload", async () => {
+test("English offered and chosen: the game's lines are the terminal's English, and the page's words, kept after a reload", async () => {
   const input = lines(join(cases, 'first_months', 'input.txt'));
   const folder = mkdtempSync(join(tmpdir(), 'marutebo-english-'));
   const english = execFileSync('faketime', ['-f', '2026-01-01 00:00:00', frontEnd, '--language', 'en'], {
@@ -510,17 +513,29 @@ test("English offered and chosen: the game's lines are the terminal's English, k
   await page.reload();
   await ready(page);
   await page.waitForSelector('#language-offer:not([hidden])');
+  // The page's own words, as shown: until the visitor chooses, in both languages.
+  const shownWords = () => page.$eval('#show-help', (button) => [...button.querySelectorAll('.ja, .en')]
+    .filter((words) => getComputedStyle(words).display !== 'none').map((words) => words.textContent));
+  const saidOnPage = () => page.evaluate(() => [document.documentElement.lang,
+    document.getElementById('terminal').getAttribute('aria-label')]);
+  assert.deepEqual(await shownWords(), ['遊び方', 'How to play']);
   await page.click('#language [data-language="en"]');
   await page.waitForSelector('#language [data-language="en"][aria-pressed="true"]');
   await page.reload();  // the game so far is shown again, in English now
   await ready(page);
   assert.equal(await page.$eval('#language-offer', (offer) => offer.hidden), true);
+  assert.deepEqual(await shownWords(), ['How to play']);
+  assert.deepEqual(await saidOnPage(), ['en', "the game's screen (a terminal)"]);
   await typeLines(page, input);
   await gameEnded(page);
   assert.equal(await logText(page), english);
   assert.equal(await page.$eval('#log', (log) => log.lang), 'en');
+  await screenShows(page, (row) => row.trim() === 'the game has ended', 'the end in English');
+  assert.match(await page.$eval('#notices', (notices) => notices.textContent), /The game has ended\.$/);
   await page.click('#language [data-language="ja"]');
   await page.waitForSelector('#language [data-language="ja"][aria-pressed="true"]');
+  assert.deepEqual(await shownWords(), ['遊び方']);
+  assert.deepEqual(await saidOnPage(), ['ja', 'marutebo のゲーム画面 (端末)']);
   assert.deepEqual(problems, []);
   await page.close();
 });
@@ -853,7 +868,7 @@ test('uploads, replacing, deleting, and two tabs of the page', async () => {
 
   await page.click('#save-list li:first-child .remove');
   await page.waitForFunction(() => document.querySelectorAll('#save-list .name').length === 2, poll);
-  assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), 'b.sav を削除');
+  assert.equal(await page.evaluate(focusedControl), 'remove b.sav');
   await other.page.waitForFunction(() => document.querySelectorAll('#save-list .name').length === 2, poll);
   assert.deepEqual(await names(other.page), ['b.sav', 'が.sav']);
   assert.deepEqual(problems, []);
@@ -1020,7 +1035,7 @@ test('on a touch screen the answer field takes what an input method composes, ex
     await page.type('#answer', line);
     await page.keyboard.press('Enter');
   }
-  await page.waitForFunction(() => document.getElementById('notices').textContent.includes('saved in this browser: see the saves below the game'), { timeout: 20000 });
+  await page.waitForFunction(() => document.getElementById('notices').textContent.includes('is saved in this browser: see the save files below the game'), { timeout: 20000 });
   assert.deepEqual(problems, []);
   await page.close();
 });
@@ -1029,13 +1044,14 @@ test('on a touch screen the answer field takes what an input method composes, ex
 // and what CP932 lacks does not stay in it.
 test('the answer field, turned on, sends its lines to the game', async () => {
   const { page, problems } = await openPage(browser);
-  const toggle = () => page.$eval('#use-field', (button) => [button.getAttribute('aria-pressed'), button.textContent, button.title]);
+  const toggle = () => page.$eval('#use-field', (button) => [button.getAttribute('aria-pressed'),
+    button.querySelector('.state').textContent, button.title]);
   const [pressed, label, title] = await toggle();
-  assert.deepEqual([pressed, /\[オフ \/ off\]/.test(label), /a tap answers in a text field/.test(title)], ['false', true, true]);
+  assert.deepEqual([pressed, label, /a tap answers in a text field/.test(title)], ['false', 'オフoff', true]);
   await page.click('#use-field');
   await page.waitForFunction(() => document.activeElement.id === 'answer', { timeout: 5000 });
   const [pressedOn, labelOn, titleOn] = await toggle();
-  assert.deepEqual([pressedOn, /\[オン \/ on\]/.test(labelOn), /a tap types into the terminal/.test(titleOn)], ['true', true, true]);
+  assert.deepEqual([pressedOn, labelOn, /a tap types into the terminal/.test(titleOn)], ['true', 'オンon', true]);
   await page.keyboard.type('1');
   await page.keyboard.press('Enter');
   await page.keyboard.type('丸亀€');
@@ -1053,10 +1069,10 @@ test('the transcript holds the answers in order, copies whole and opens at its n
   await typeAndWait(page, ['1', '丸　亀', '2'], '何個購入しますか？');
   const transcript = await page.$eval('[role="log"]', (log) => [...log.children].map((line) => line.textContent));
   const answers = transcript.filter((line) => line.startsWith('> '));
-  assert.deepEqual(answers, ['> 回答: 1', '> 回答: 丸　亀', '> 回答: 2']);
+  assert.deepEqual(answers, ['> 回答 (answer): 1', '> 回答 (answer): 丸　亀', '> 回答 (answer): 2']);
   const at = (text) => transcript.findIndex((line) => line.includes(text));
-  assert.ok(at('ゲームを始めますか') < at('> 回答: 1') && at('> 回答: 1') < at('それではゲーム本編開始します'));
-  assert.ok(at('はじめる店の名前') < at('> 回答: 丸　亀') && at('> 回答: 丸　亀') < at('丸　亀店舗この名前'));
+  assert.ok(at('ゲームを始めますか') < at('> 回答 (answer): 1') && at('> 回答 (answer): 1') < at('それではゲーム本編開始します'));
+  assert.ok(at('はじめる店の名前') < at('> 回答 (answer): 丸　亀') && at('> 回答 (answer): 丸　亀') < at('丸　亀店舗この名前'));
   if (!inFirefox) {
     const context = page.browser().defaultBrowserContext();
     await context.overridePermissions(new URL(page.url()).origin, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
@@ -1130,7 +1146,7 @@ test('an uploaded name keeps its full-width space, a blank becomes _, a file tha
   writeFileSync(join(folder, 'note.txt'), 'one line\n');
   await page.evaluate(() => { window.confirm = () => false; });
   await (await page.$('#upload')).uploadFile(join(folder, 'note.txt'));
-  await page.waitForFunction(() => document.querySelector('#notices').textContent.includes('not a save: fewer than ten lines'));
+  await page.waitForFunction(() => document.querySelector('#notices').textContent.includes('not a save, not uploaded): fewer than ten lines'));
   assert.equal(await page.$$eval('#save-list .name', (all) => all.length), 2);
   // Two files of one batch that come to one name: the second asks before it replaces the
   // first. A control character becomes _ too, so that the name can be typed, and is said.
@@ -1142,7 +1158,7 @@ test('an uploaded name keeps its full-width space, a blank becomes _, a file tha
   await page.waitForFunction(() => document.querySelector('#notices').textContent.includes('c_d.sav として取り込みました'), { timeout: 20000 });
   const notices = await page.$eval('#notices', (shown) => shown.textContent);
   assert.match(notices, /a b\.sav を a_b\.sav として取り込みました/);
-  assert.match(notices, /a_b\.sav: 取り込みませんでした \(kept the one there\)/);
+  assert.match(notices, /a_b\.sav: 取り込みませんでした \(not uploaded: the one there is kept\)/);
   assert.deepEqual(await downloaded(page, 'a_b.sav'), Buffer.from(save.replace('丸亀', 'FIRST')));
   assert.deepEqual(await page.$$eval('#save-list .name', (all) => all.map((name) => name.textContent)),
                    ['a_b.sav', 'c_d.sav', 'my_save.sav', '丸　亀.sav']);
@@ -1179,7 +1195,7 @@ test('at the month\'s end the continue button goes on, and Enter alone is told w
   await page.waitForFunction(() => document.getElementById('question-hint').hidden, { timeout: 20000 });
   // The answers as the game took them: the two empty lines, then the x the button typed.
   assert.deepEqual(await page.$$eval('[role="log"] .answer', (answers) => answers.slice(-3).map((answer) => answer.textContent)),
-                   ['> 回答: ', '> 回答: ', '> 回答: x']);
+                   ['> 回答 (answer): ', '> 回答 (answer): ', '> 回答 (answer): x']);
   assert.deepEqual(problems, []);
   await page.close();
 });
@@ -1321,7 +1337,7 @@ test('focus stays on the same file when another tab changes the saves list', asy
   await page.focus('#save-list li .download');
   await (await other.page.$('#upload')).uploadFile(join(folder, 'a.sav'));
   await page.waitForFunction(() => document.querySelectorAll('#save-list .name').length === 2, { polling: 100, timeout: 20000 });
-  assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), 'b.sav をダウンロード');
+  assert.equal(await page.evaluate(focusedControl), 'download b.sav');
   assert.deepEqual(problems, []);
   assert.deepEqual(other.problems, []);
   await own.close();
