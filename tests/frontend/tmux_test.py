@@ -209,6 +209,39 @@ def purchase_and_history(folder, play):
           f"Up recalls x ({recalled!r}); 1 Home 2 End buys 21; stty unchanged")
 
 
+def month_end_recalls_and_hint(folder, play):
+    # At the month's end Up recalls what was answered there before, never the menu's 10 (which
+    # would answer the pause, then quit at the menu); Enter alone there is told, once, what
+    # the question wants.
+    pause = "何か1文字を入力し、エンターキーを押してください。"
+    hint = "(type one character, x say, then Enter)"
+    run, ok = start_at_menu(folder, play)
+    type_line("10")
+    ok = ok and wait_for(pause)
+    keys("Up")
+    settle()
+    nothing_recalled = last_line() == pause
+    keys("Enter")
+    ok = ok and wait_for(hint)
+    keys("Enter")
+    settle()
+    told_once = screen().count(hint) == 1
+    type_line("x")
+    ok = ok and wait_for("2月")
+    type_line("10")
+    ok = ok and wait_until(lambda: screen().count(pause) == 2, "the second month's end")
+    keys("Up")
+    settle()
+    recalled = last_line()
+    keys("Enter")
+    ok = ok and wait_for("3月")
+    keys("C-c")
+    status, same = run.ending()
+    check(ok and nothing_recalled and told_once and recalled == "x" and same,
+          f"at the month's end Up recalls nothing, then x ({recalled!r}), never 10; "
+          f"Enter alone is told once ({told_once})")
+
+
 def paste_and_resize(folder, play):
     # A pasted block is typed text, sent line by line.
     run, ok = start_to_name(folder, play)
@@ -303,6 +336,7 @@ def stories(folder, play):
     stop_without_job_control(play, folder)
     editing_table(folder, play)
     purchase_and_history(folder, play)
+    month_end_recalls_and_hint(folder, play)
     paste_and_resize(folder, play)
     stop_and_go_on(folder, play)
 
