@@ -55,7 +55,14 @@ bool read_catalog(std::string_view mo, dialogue_catalog& catalog) {
     return true;
 }
 
-std::string translated_line(std::string_view line, const dialogue_catalog& catalog) {
+namespace {
+
+// What follows the store's name to the end of each line that begins with it (the status
+// report's title, and the name's confirmation). The name is kept whole, whatever it holds: a
+// name may be written with the game's own words (人, 決算).
+constexpr std::string_view after_the_store_name[] = {"店舗のステータス", "店舗この名前ではじめます。"};
+
+std::string translated_pieces(std::string_view line, const dialogue_catalog& catalog) {
     std::string translated;
     for (std::size_t at = 0; at < line.size();) {
         const std::string_view rest = line.substr(at);
@@ -75,6 +82,18 @@ std::string translated_line(std::string_view line, const dialogue_catalog& catal
         at += length;
     }
     return translated;
+}
+
+}  // namespace
+
+std::string translated_line(std::string_view line, const dialogue_catalog& catalog) {
+    for (const std::string_view after : after_the_store_name) {
+        if (line.size() > after.size() && line.ends_with(after)) {
+            const std::size_t name = line.size() - after.size();
+            return std::string(line.substr(0, name)) + translated_pieces(line.substr(name), catalog);
+        }
+    }
+    return translated_pieces(line, catalog);
 }
 
 namespace {

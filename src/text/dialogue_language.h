@@ -24,7 +24,8 @@ struct dialogue_catalog {
 bool read_catalog(std::string_view mo, dialogue_catalog& catalog);
 
 // One line of the dialogue (UTF-8, without its line end) in the catalog's language: at each
-// place the longest piece that starts there is translated; anything else is kept.
+// place the longest piece that starts there is translated; anything else is kept, and so is
+// the store's name at the start of the lines that begin with it.
 std::string translated_line(std::string_view line, const dialogue_catalog& catalog);
 
 enum class dialogue_language { japanese, english, both };

@@ -28,6 +28,10 @@ TEST(DialogueInEnglish, EachKindOfLineKeepsItsNumbersAndNames) {
     } lines[] = {
         {"丸亀屋店舗のステータス", "丸亀屋's store: status"},
         {"店店舗この名前ではじめます。", "店's store: the game starts with this name."},
+        // A name that holds the game's own words is the name still.
+        {"人店舗のステータス", "人's store: status"},
+        {"決算店舗この名前ではじめます。", "決算's store: the game starts with this name."},
+        {"店舗店舗のステータス", "店舗's store: status"},
         {"残り資金 -2147483648 万円", "funds -2147483648 (10k yen)"},
         {"社員 5/15 人", "staff 5/15 (usable/total)"},
         {"商品 -3 / 200 個", "goods -3 / 200 (stock / room)"},
