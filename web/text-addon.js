@@ -149,6 +149,8 @@ export class TextAddon {
   // and its catalog are fetched the first time English is wanted, never before (a Japanese
   // visit does without them); the text module's shown text is then taken on by it.
   async setLanguage(language) {
+    // The notices and hints of the text rules come in the language chosen too.
+    this.module._choose_words({ ja: 1, en: 2 }[language] ?? 0);
     if (language !== 'en' && language !== 'both') {
       this.language = 'ja';
       return;

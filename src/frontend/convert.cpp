@@ -73,7 +73,7 @@ void send_typed_bytes(converters& c, std::string_view bytes, bool at_end, std::s
             convert_or_question_mark(c.terminal_to_utf8, typed, false, at_end, utf8));
     }
     std::string notes;
-    c.utf8_pending = utf8.substr(typed_text_to_cp932(utf8, at_end, sent, notes, c.typed_sequence));
+    c.utf8_pending = utf8.substr(typed_text_to_cp932(utf8, at_end, sent, notes, c.typed_sequence, c.words));
     show_front_end_text(c, notes, notices);
 }
 

@@ -246,7 +246,7 @@ bool take_language(converters& c, std::vector<char*>& arguments, dialogue_transl
         from_option = true;
         at = arguments.erase(at, at + 2);
     }
-    if (chosen == nullptr || chosen[0] == '\0' || choose_dialogue_language(chosen, translation)) return true;
+    if (chosen == nullptr || chosen[0] == '\0' || choose_dialogue_language(chosen, translation, c.words)) return true;
     write_text(c, std::string("marutebo: ") + (from_option ? "--language" : "MARUTEBO_LANGUAGE") + ": " + chosen +
                       ": この言語はありません (no such language: ja, en or both)\n",
                stderr);

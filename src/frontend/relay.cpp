@@ -401,6 +401,7 @@ int relay_game(const std::string& game, converters& c, const game_journal_handof
 
     r.gathering = isatty(STDOUT_FILENO) == 0;
     r.editor.set = locale_characters();
+    r.editor.words = r.c.words;
     move_bytes(r);
     // What was typed and never sent leaves the screen with the front end: the screen shows
     // what the game got.

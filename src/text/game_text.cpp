@@ -136,7 +136,7 @@ std::size_t final_characters(const std::u32string& characters) {
 // The characters in CP932, taken by the rule of characters that go together; '?' for what
 // it lacks, with a notice naming each character.
 void append_characters(const std::u32string& characters, std::string& cp932,
-                       std::string& notices, sequence_state& state) {
+                       std::string& notices, sequence_state& state, words_language words) {
     for (char32_t character : characters) {
         if (character == undecodable) {
             cp932 += '?';
@@ -150,12 +150,12 @@ void append_characters(const std::u32string& characters, std::string& cp932,
             case character_fate::makes_keycap_missing:
                 cp932.back() = '?';  // the keycap's digit, #, or * (held till now): one byte
                 notices += missing_character_notice(character,
-                                                    missing_character::sent_as_question_mark);
+                                                    missing_character::sent_as_question_mark, words);
                 break;
             case character_fate::missing:
                 cp932 += '?';
                 notices += missing_character_notice(character,
-                                                    missing_character::sent_as_question_mark);
+                                                    missing_character::sent_as_question_mark, words);
                 break;
         }
     }
@@ -163,7 +163,7 @@ void append_characters(const std::u32string& characters, std::string& cp932,
 
 // One piece of typed text for the game; gives the bytes used (see typed_text_to_cp932).
 std::size_t piece_to_cp932(std::string_view utf8, bool at_end, std::string& cp932,
-                           std::string& notices, sequence_state& sequence) {
+                           std::string& notices, sequence_state& sequence, words_language words) {
     decoded_piece piece = decode_piece(utf8, at_end);
     const std::size_t ready =
         at_end ? piece.characters.size()
@@ -174,7 +174,7 @@ std::size_t piece_to_cp932(std::string_view utf8, bool at_end, std::string& cp93
         piece.end = piece.starts[ready];
     }
     if (piece.has_marks) compose_marks(piece.characters);
-    append_characters(piece.characters, cp932, notices, sequence);
+    append_characters(piece.characters, cp932, notices, sequence, words);
     return piece.end;
 }
 
@@ -187,15 +187,15 @@ std::size_t typed_text_to_cp932(std::string_view utf8, bool at_end, std::string&
 }
 
 std::size_t typed_text_to_cp932(std::string_view utf8, bool at_end, std::string& cp932,
-                                std::string& notices, sequence_state& sequence) {
+                                std::string& notices, sequence_state& sequence, words_language words) {
     // Line by line: no mark joins a line end, so each line is whole once its end has come,
     // whatever follows, and a long input needs no more memory than its longest line.
     std::size_t used = 0;
     for (std::size_t line_end; (line_end = utf8.find('\n', used)) != std::string_view::npos;) {
-        piece_to_cp932(utf8.substr(used, line_end + 1 - used), true, cp932, notices, sequence);
+        piece_to_cp932(utf8.substr(used, line_end + 1 - used), true, cp932, notices, sequence, words);
         used = line_end + 1;
     }
-    used += piece_to_cp932(utf8.substr(used), at_end, cp932, notices, sequence);
+    used += piece_to_cp932(utf8.substr(used), at_end, cp932, notices, sequence, words);
     if (at_end) sequence = {};
     return used;
 }
@@ -213,31 +213,32 @@ bool name_as_one_word(std::string_view utf8, std::string& cp932) {
     return notices.empty();
 }
 
-std::string missing_character_notice(char32_t character, missing_character what) {
+std::string missing_character_notice(char32_t character, missing_character what, words_language words) {
     std::string number = "U+";
     int shift = 12;  // four digits at least, as U+00E9 and U+1F600 are written
     while (shift < 20 && character >> (shift + 4) != 0) shift += 4;
     for (; shift >= 0; shift -= 4) {
         number += "0123456789ABCDEF"[character >> shift & 0xF];
     }
+    const bool in_english = words == words_language::english;
     std::string notice = "marutebo: ";
     if (!draws_nothing(character)) {
-        notice += "「";
+        notice += in_english ? "\"" : "「";
         append_utf8(notice, character);
-        notice += "」";
+        notice += in_english ? "\" " : "」";
     }
-    notice += "(";
-    notice += number;
+    notice += "(" + number + ")";
+    notice += in_english ? ": " : " ";
     switch (what) {
         case missing_character::sent_as_question_mark:
-            notice += ") は CP932 にないため ? として送りました (not in CP932; sent as ?)\n";
+            notice += said(words, "は CP932 にないため ? として送りました", "not in CP932; sent as ?");
             break;
         case missing_character::not_typed:
-            notice += ") は CP932 にないため入力できません (not in CP932; not typed)\n";
+            notice += said(words, "は CP932 にないため入力できません", "not in CP932; not typed");
             break;
         case missing_character::pasted_as_question_mark:
-            notice += ") は CP932 にないため ? として貼り付けました (not in CP932; pasted as ?)\n";
+            notice += said(words, "は CP932 にないため ? として貼り付けました", "not in CP932; pasted as ?");
             break;
     }
-    return notice;
+    return notice + "\n";
 }

@@ -114,7 +114,7 @@ void insert_character(line_editor& e, char32_t character, std::string& notices) 
             break;
         case character_fate::missing: break;
     }
-    notices += missing_character_notice(character, what);
+    notices += missing_character_notice(character, what, e.words);
     if (e.pasting && make_glyph(e, U'?', g)) insert_glyph(e, std::move(g));
 }
 

@@ -14,6 +14,7 @@
 
 #include "text/character_sequences.h"
 #include "text/text_rules.h"
+#include "text/words_language.h"
 
 // How the host spells characters and how many columns each takes.
 struct character_set {
@@ -45,6 +46,7 @@ struct history_line {
 
 struct line_editor {
     character_set set{};               // the host's, given before the first key
+    words_language words{};            // the host's notices' language, given with the set
     glyph_line line;                   // what Enter will send
     std::size_t line_bytes = 0;        // its length in the game's bytes, kept as it changes
     std::size_t cursor = 0;            // the glyph the cursor stands on (line.size(): at the end)

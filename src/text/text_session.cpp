@@ -62,15 +62,17 @@ void take_keys(text_session& session, std::string_view keys, std::string& screen
     take_keys(session.editor, keys, screen, entered, notices);
     for (const std::string& line : entered) {
         if (line.empty() && !session.hinted && wants_one_character(session.editor.question)) {
-            notices += one_character_hint();
+            notices += one_character_hint(session.editor.words);
             session.hinted = true;
         }
         lines.push_back(line_for_game(session.editor.set, line));
-        if (wants_store_name(session.editor.question)) notices += store_name_hint(lines.back());
+        if (wants_store_name(session.editor.question)) {
+            notices += store_name_hint(lines.back(), session.editor.words);
+        }
     }
 }
 
-std::string typed_field_text(std::string_view utf8, std::string& notices) {
+std::string typed_field_text(std::string_view utf8, std::string& notices, words_language words) {
     // Typed into an editor of its own, controls left out first: no byte of the text is a key
     // that edits.
     std::string typed;
@@ -83,6 +85,7 @@ std::string typed_field_text(std::string_view utf8, std::string& notices) {
     }
     line_editor field;
     field.set = utf8_characters();
+    field.words = words;
     std::string screen;
     std::vector<std::string> entered;
     take_keys(field, typed, screen, entered, notices);
@@ -92,7 +95,7 @@ std::string typed_field_text(std::string_view utf8, std::string& notices) {
 void enter_field_line(text_session& session, std::string_view utf8, std::string& screen,
                       std::vector<std::string>& lines, std::string& notices) {
     std::string unused;
-    const std::string line = typed_field_text(utf8, unused);
+    const std::string line = typed_field_text(utf8, unused, session.editor.words);
     // Bracketed as a paste, so that no character of it is taken as a key.
     take_keys(session, "\x1b[200~" + line + "\x1b[201~\r", screen, lines, notices);
 }
@@ -101,8 +104,10 @@ void start_new_game(text_session& session, int columns) {
     line_editor& editor = session.editor;
     std::vector<history_line> history = std::move(editor.history);
     const character_set set = editor.set;
+    const words_language words = editor.words;
     editor = line_editor{};
     editor.set = set;
+    editor.words = words;
     editor.history = std::move(history);
     editor.history_at = editor.history.size();
     editor.columns = columns > 0 ? columns : default_columns;

@@ -242,6 +242,26 @@ def month_end_recalls_and_hint(folder, play):
           f"Enter alone is told once ({told_once})")
 
 
+def english_hints(folder, play):
+    # With English chosen, the front end's hints are in English alone: the name's blank, and
+    # Enter alone at the month's end.
+    run = story(folder, play, "LANG=C.UTF-8 LC_ALL=C.UTF-8 MARUTEBO_LANGUAGE=en")
+    ok = wait_for("Start the game?")
+    type_line("1")
+    ok = ok and wait_for("Enter the name of your store (one word)")
+    type_line("Bob's Shop")
+    ok = ok and wait_for("marutebo: a blank ends the name: the store is named Bob's")
+    ok = ok and wait_for("(load→9 let the month pass→10)")
+    type_line("10")
+    ok = ok and wait_for("Type any one character, then press Enter.")
+    keys("Enter")
+    ok = ok and wait_for("marutebo: type one character, x say, then Enter")
+    japanese_hints = "空白" in screen() or "文字をひとつ" in screen()
+    keys("C-c")
+    status, same = run.ending()
+    check(ok and not japanese_hints and same, "with English chosen the hints are in English alone")
+
+
 def paste_and_resize(folder, play):
     # A pasted block is typed text, sent line by line.
     run, ok = start_to_name(folder, play)
@@ -337,6 +357,7 @@ def stories(folder, play):
     editing_table(folder, play)
     purchase_and_history(folder, play)
     month_end_recalls_and_hint(folder, play)
+    english_hints(folder, play)
     paste_and_resize(folder, play)
     stop_and_go_on(folder, play)
 

@@ -109,12 +109,14 @@ TEST(text_session, enter_alone_at_a_pause_for_a_key_is_told_once_what_it_wants) 
         EXPECT_EQ(notices, "");  // at another question Enter alone is an answer like any
         show_game_bytes(session, cp932, false, shown);
         take_keys(session, "\r\r", screen, lines, notices);
-        EXPECT_EQ(notices, one_character_hint());
+        const std::string hint =
+            "marutebo: 文字をひとつ (x など) 入れてから Enter を押してください (type one character, x say, then Enter)\n";
+        EXPECT_EQ(notices, hint);
         EXPECT_EQ(lines, (std::vector<std::string>{"\n", "\n", "\n"}));
         start_new_game(session, 80);
         show_game_bytes(session, cp932, false, shown);
         take_keys(session, "\r", screen, lines, notices);
-        EXPECT_EQ(notices, one_character_hint() + one_character_hint());  // a new game, once again
+        EXPECT_EQ(notices, hint + hint);  // a new game, once again
     }
 }
 
@@ -171,6 +173,50 @@ TEST(text_session, a_store_name_with_a_blank_is_told_what_the_game_takes) {
     }
 }
 
+// The hints and notices in the language the player chose; in both until a choice is made.
+TEST(text_session, says_its_hints_and_notices_in_the_chosen_language) {
+    const struct {
+        words_language words;
+        std::string pause, name, missing, sent_as_question_mark;
+    } cases[] = {
+        {words_language::both,
+         "marutebo: 文字をひとつ (x など) 入れてから Enter を押してください (type one character, x say, then Enter)\n",
+         "marutebo: 名前は空白のところで終わります。店の名前は Bob's になります (a blank ends the name: the store is named Bob's)\n",
+         "marutebo: 「€」(U+20AC) は CP932 にないため入力できません (not in CP932; not typed)\n",
+         "marutebo: 「€」(U+20AC) は CP932 にないため ? として送りました (not in CP932; sent as ?)\n"},
+        {words_language::japanese, "marutebo: 文字をひとつ (x など) 入れてから Enter を押してください\n",
+         "marutebo: 名前は空白のところで終わります。店の名前は Bob's になります\n",
+         "marutebo: 「€」(U+20AC) は CP932 にないため入力できません\n",
+         "marutebo: 「€」(U+20AC) は CP932 にないため ? として送りました\n"},
+        {words_language::english, "marutebo: type one character, x say, then Enter\n",
+         "marutebo: a blank ends the name: the store is named Bob's\n",
+         "marutebo: \"€\" (U+20AC): not in CP932; not typed\n",
+         "marutebo: \"€\" (U+20AC): not in CP932; sent as ?\n"},
+    };
+    for (const auto& c : cases) {
+        text_session session = utf8_session();
+        session.editor.words = c.words;
+        std::string cp932, shown, screen, notices;
+        std::vector<std::string> lines;
+        typed_text_to_cp932("はじめる店の名前を入力してください\n", true, cp932, notices);
+        show_game_bytes(session, cp932, false, shown);
+        take_keys(session, "Bob's Shop\r", screen, lines, notices);
+        EXPECT_EQ(notices, c.name);
+        notices.clear();
+        cp932.clear();
+        typed_text_to_cp932("何か1文字を入力し、エンターキーを押してください。\n", true, cp932, notices);
+        show_game_bytes(session, cp932, false, shown);
+        take_keys(session, "€\r", screen, lines, notices);
+        EXPECT_EQ(notices, c.missing + c.pause);  // the € as it is typed, then Enter alone
+        notices.clear();
+        std::string sent;
+        sequence_state open;
+        typed_text_to_cp932("€", true, sent, notices, open, c.words);
+        EXPECT_EQ(sent, "?");
+        EXPECT_EQ(notices, c.sent_as_question_mark);
+    }
+}
+
 TEST(typed_field_text, keeps_what_the_editor_lets_in) {
     const struct {
         std::string typed, kept;
@@ -184,7 +230,7 @@ TEST(typed_field_text, keeps_what_the_editor_lets_in) {
     };
     for (const auto& c : cases) {
         std::string notices;
-        EXPECT_EQ(typed_field_text(c.typed, notices), c.kept) << c.typed;
+        EXPECT_EQ(typed_field_text(c.typed, notices, words_language::both), c.kept) << c.typed;
         EXPECT_EQ(!notices.empty(), c.noticed) << c.typed;
     }
 }

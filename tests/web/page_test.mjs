@@ -526,6 +526,9 @@ test("English offered and chosen: the game's lines are the terminal's English, a
   assert.equal(await page.$eval('#language-offer', (offer) => offer.hidden), true);
   assert.deepEqual(await shownWords(), ['How to play']);
   assert.deepEqual(await saidOnPage(), ['en', "the game's screen (a terminal)"]);
+  await page.keyboard.type('€');  // the text rules' notice, in English alone too
+  await page.waitForFunction(() => document.getElementById('notices').textContent
+    .endsWith('marutebo: "€" (U+20AC): not in CP932; not typed'), { timeout: 5000 });
   await typeLines(page, input);
   await gameEnded(page);
   assert.equal(await logText(page), english);

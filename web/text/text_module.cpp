@@ -84,6 +84,12 @@ EMSCRIPTEN_KEEPALIVE int packet_size() { return static_cast<int>(packet.size());
 // A new game: an empty line at column 0 of a terminal so wide; the history stays.
 EMSCRIPTEN_KEEPALIVE void start_game(int columns) { start_new_game(session, columns); }
 
+// The language of the notices and hints, as the player chose: 0 both, 1 Japanese, 2 English.
+EMSCRIPTEN_KEEPALIVE void choose_words(int language) {
+    editor.words = language == 1 ? words_language::japanese
+                 : language == 2 ? words_language::english : words_language::both;
+}
+
 // Keys as the terminal widget sends them (UTF-8).
 EMSCRIPTEN_KEEPALIVE const char* take_keys(const char* keys, int size) {
     return typed(take_keys, bytes_at(keys, size));
@@ -232,7 +238,7 @@ EMSCRIPTEN_KEEPALIVE const char* save_problem(const char* bytes, int size) {
 EMSCRIPTEN_KEEPALIVE const char* field_text(const char* text, int size) {
     packet.clear();
     std::string notices;
-    add('T', typed_field_text(bytes_at(text, size), notices));
+    add('T', typed_field_text(bytes_at(text, size), notices, editor.words));
     add_notices(notices);
     return finish();
 }
