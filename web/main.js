@@ -309,6 +309,12 @@ let watching = null;
 let watched = null;  // the journal watched last, until a game is played
 terminal.onData((data) => (watching ? watching.key(data) : game?.takeKeys(data)));
 
+// The end of what the terminal shows, marked on a line of its own in reverse video, with no
+// cursor after it.
+function markTheEnd(words) {
+  terminal.write(`\x1b[?25l\r\n\x1b[7m ${words} \x1b[0m\r\n`);
+}
+
 function clearScreen() {
   terminal.reset();
   text.pastesAsText();
@@ -348,7 +354,7 @@ function endOfGame() {
   loadTheRest();  // (a game that could not start never asked)
   questionHint?.follow(true);
   answerField?.gameEnded(true);
-  terminal.write(`\x1b[?25l\r\n\x1b[7m ${say('ゲームは終わりました', 'the game has ended')} \x1b[0m\r\n`);
+  markTheEnd(say('ゲームは終わりました', 'the game has ended'));
   page.ended.hidden = false;
   notice(say('ゲームは終わりました。', 'The game has ended.'));
   reportTheGame(game).catch((error) => notice(say(`成績を出せませんでした (${error.message})`,
@@ -408,7 +414,7 @@ async function watchJournal(bytes, name) {
   watching = new Watching({ text, terminal, transcript, controls: document.getElementById('watch-controls') });
   await watching.show(replay.watched);
   watching = null;
-  terminal.write(`\x1b[?25l\r\n\x1b[7m ${say('記録はここまでです', 'the end of the journal')} \x1b[0m\r\n`);
+  markTheEnd(say('記録はここまでです', 'the end of the journal'));
   page.playOn.hidden = text.journalFinished(bytes);
   page.ended.hidden = false;
   (page.playOn.hidden ? page.newGame : page.playOn).focus();

@@ -21,18 +21,9 @@ export function packetRecords(module, packet) {
   return found;
 }
 
-// Calls a function of a module that answers a number, with bytes put in its memory.
-function numberOf(module, name, bytes) {
-  const at = module._malloc(Math.max(bytes.length, 1));
-  module.HEAPU8.set(bytes, at);
-  const answer = module[name](at, bytes.length);
-  module._free(at);
-  return answer;
-}
-
 // Calls a function of a module: each Uint8Array given is put in the module's memory and
-// passed as its address and length, anything else as it is; gives the records of its packet.
-export function callModule(module, name, ...args) {
+// passed as its address and length, anything else as it is; gives what the function answers.
+function answerOf(module, name, args) {
   const held = [];
   const passed = args.flatMap((arg) => {
     if (!(arg instanceof Uint8Array)) return [arg];
@@ -41,9 +32,19 @@ export function callModule(module, name, ...args) {
     held.push(at);
     return [at, arg.length];
   });
-  const packet = module[name](...passed);
+  const answer = module[name](...passed);
   for (const at of held) module._free(at);
-  return packetRecords(module, packet);
+  return answer;
+}
+
+// The same for a function that answers a number.
+function numberOf(module, name, ...args) {
+  return answerOf(module, name, args);
+}
+
+// The same for a function that answers a packet: its records.
+export function callModule(module, name, ...args) {
+  return packetRecords(module, answerOf(module, name, args));
 }
 
 export class TextAddon {
@@ -150,7 +151,7 @@ export class TextAddon {
   // visit does without them); the text module's shown text is then taken on by it.
   async setLanguage(language) {
     // The notices and hints of the text rules come in the language chosen too.
-    this.module._choose_words({ ja: 1, en: 2 }[language] ?? 0);
+    this.module._choose_words({ ja: 0, en: 1 }[language] ?? 2);
     if (language !== 'en' && language !== 'both') {
       this.language = 'ja';
       return;

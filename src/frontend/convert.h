@@ -21,7 +21,7 @@ struct converters {
                                 // that a combining mark may still join
     sequence_state typed_sequence;  // what the typed text left open (an emoji's modifiers)
     dialogue_translation* dialogue = nullptr;  // the language the game's dialogue is shown in
-    words_language words = words_language::both;  // the language of the typed text's notices
+    dialogue_language words = dialogue_language::both;  // the language of its notices and hints
 };
 
 // Opens the converters for a terminal set as usable_character_set names it ("UTF-8",

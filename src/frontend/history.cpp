@@ -70,8 +70,9 @@ void after_the_game(const converters& c, const journal_folder& folder, const ope
     // a load in each): it is not read at all, so that the front end's memory stays as it was.
     struct stat status {};
     if (journal.fd < 0 || fstat(journal.fd, &status) != 0 ||
-        static_cast<std::uint64_t>(status.st_size) > longest_journal_bytes || !read_journal_file(journal.fd, text) || !read_journal(text, contents, problem) ||
-        !summarize(contents, summary) || summary.ended.empty() || summary.ended == "set-aside") {
+        static_cast<std::uint64_t>(status.st_size) > longest_journal_bytes || !read_journal_file(journal.fd, text) ||
+        !read_journal(text, contents, problem) || !summarize(contents, summary) || summary.ended.empty() ||
+        summary.ended == "set-aside") {
         return;
     }
     std::string said;

@@ -18,15 +18,10 @@ const dialogue_catalog* english() {
 
 }  // namespace
 
-bool choose_dialogue_language(std::string_view value, dialogue_translation& translation, words_language& words) {
+bool choose_dialogue_language(std::string_view value, dialogue_translation& translation) {
     translation = {};
-    words = words_language::both;
-    if (value == "ja") {
-        words = words_language::japanese;
-        return true;
-    }
+    if (value == "ja") return true;
     if (value != "en" && value != "both") return false;
-    if (value == "en") words = words_language::english;
     translation.language = value == "en" ? dialogue_language::english : dialogue_language::both;
     translation.catalog = english();
     return true;

@@ -8,7 +8,6 @@
 
 #include "text/dialogue_language.h"
 
-// Sets the translation for a value ("ja", "en", "both"), and the language of the front end's
-// notices and hints with it; false, leaving the dialogue Japanese and those in both
-// languages, for any other.
-bool choose_dialogue_language(std::string_view value, dialogue_translation& translation, words_language& words);
+// Sets the translation for a value ("ja", "en", "both"); false, leaving it Japanese, for any
+// other.
+bool choose_dialogue_language(std::string_view value, dialogue_translation& translation);

@@ -246,7 +246,11 @@ bool take_language(converters& c, std::vector<char*>& arguments, dialogue_transl
         from_option = true;
         at = arguments.erase(at, at + 2);
     }
-    if (chosen == nullptr || chosen[0] == '\0' || choose_dialogue_language(chosen, translation, c.words)) return true;
+    if (chosen == nullptr || chosen[0] == '\0') return true;
+    if (choose_dialogue_language(chosen, translation)) {
+        c.words = translation.language;  // the front end's notices and hints in the language chosen
+        return true;
+    }
     write_text(c, std::string("marutebo: ") + (from_option ? "--language" : "MARUTEBO_LANGUAGE") + ": " + chosen +
                       ": この言語はありません (no such language: ja, en or both)\n",
                stderr);

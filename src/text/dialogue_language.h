@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "text/languages.h"
 #include "text/text_session.h"
 
 struct dialogue_catalog {
@@ -27,8 +28,6 @@ bool read_catalog(std::string_view mo, dialogue_catalog& catalog);
 // place the longest piece that starts there is translated; anything else is kept, and so is
 // the store's name at the start of the lines that begin with it.
 std::string translated_line(std::string_view line, const dialogue_catalog& catalog);
-
-enum class dialogue_language { japanese, english, both };
 
 // The game's dialogue as the screen shows it in a language: Japanese as the game wrote it;
 // English, each line translated; both, each line as the game wrote it followed by its

@@ -136,7 +136,7 @@ std::size_t final_characters(const std::u32string& characters) {
 // The characters in CP932, taken by the rule of characters that go together; '?' for what
 // it lacks, with a notice naming each character.
 void append_characters(const std::u32string& characters, std::string& cp932,
-                       std::string& notices, sequence_state& state, words_language words) {
+                       std::string& notices, sequence_state& state, dialogue_language words) {
     for (char32_t character : characters) {
         if (character == undecodable) {
             cp932 += '?';
@@ -163,7 +163,7 @@ void append_characters(const std::u32string& characters, std::string& cp932,
 
 // One piece of typed text for the game; gives the bytes used (see typed_text_to_cp932).
 std::size_t piece_to_cp932(std::string_view utf8, bool at_end, std::string& cp932,
-                           std::string& notices, sequence_state& sequence, words_language words) {
+                           std::string& notices, sequence_state& sequence, dialogue_language words) {
     decoded_piece piece = decode_piece(utf8, at_end);
     const std::size_t ready =
         at_end ? piece.characters.size()
@@ -187,7 +187,7 @@ std::size_t typed_text_to_cp932(std::string_view utf8, bool at_end, std::string&
 }
 
 std::size_t typed_text_to_cp932(std::string_view utf8, bool at_end, std::string& cp932,
-                                std::string& notices, sequence_state& sequence, words_language words) {
+                                std::string& notices, sequence_state& sequence, dialogue_language words) {
     // Line by line: no mark joins a line end, so each line is whole once its end has come,
     // whatever follows, and a long input needs no more memory than its longest line.
     std::size_t used = 0;
@@ -213,14 +213,14 @@ bool name_as_one_word(std::string_view utf8, std::string& cp932) {
     return notices.empty();
 }
 
-std::string missing_character_notice(char32_t character, missing_character what, words_language words) {
+std::string missing_character_notice(char32_t character, missing_character what, dialogue_language words) {
     std::string number = "U+";
     int shift = 12;  // four digits at least, as U+00E9 and U+1F600 are written
     while (shift < 20 && character >> (shift + 4) != 0) shift += 4;
     for (; shift >= 0; shift -= 4) {
         number += "0123456789ABCDEF"[character >> shift & 0xF];
     }
-    const bool in_english = words == words_language::english;
+    const bool in_english = words == dialogue_language::english;
     std::string notice = "marutebo: ";
     if (!draws_nothing(character)) {
         notice += in_english ? "\"" : "「";

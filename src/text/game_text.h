@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "text/character_sequences.h"
-#include "text/words_language.h"
+#include "text/languages.h"
 
 // The game's bytes as UTF-8 for the screen. A byte that begins no character shows as U+FFFD
 // (after a lead byte whose trail is no character, the next byte is looked at on its own);
@@ -34,7 +34,7 @@ std::size_t typed_text_to_cp932(std::string_view utf8, bool at_end, std::string&
 // notices are in the words' language.
 std::size_t typed_text_to_cp932(std::string_view utf8, bool at_end, std::string& cp932,
                                  std::string& notices, sequence_state& sequence,
-                                 words_language words = words_language::both);
+                                 dialogue_language words = dialogue_language::both);
 
 // The bytes that end a word the game reads (a store name, a file name): ASCII blanks and line
 // ends. No CP932 pair holds one, so bytes can be looked at one by one.
@@ -59,4 +59,4 @@ enum class missing_character { sent_as_question_mark, not_typed, pasted_as_quest
 // The character itself is shown only when it draws something: a control or an invisible one
 // is named by code alone.
 std::string missing_character_notice(char32_t character, missing_character what,
-                                     words_language words = words_language::both);
+                                     dialogue_language words = dialogue_language::both);

@@ -14,7 +14,7 @@
 
 #include "text/character_sequences.h"
 #include "text/text_rules.h"
-#include "text/words_language.h"
+#include "text/languages.h"
 
 // How the host spells characters and how many columns each takes.
 struct character_set {
@@ -46,7 +46,8 @@ struct history_line {
 
 struct line_editor {
     character_set set{};               // the host's, given before the first key
-    words_language words{};            // the host's notices' language, given with the set
+    // The language of the notices and hints, given with the set (both until the player chooses).
+    dialogue_language words = dialogue_language::both;
     glyph_line line;                   // what Enter will send
     std::size_t line_bytes = 0;        // its length in the game's bytes, kept as it changes
     std::size_t cursor = 0;            // the glyph the cursor stands on (line.size(): at the end)

@@ -41,7 +41,7 @@ bool wants_store_name(std::string_view question_cp932) {
     return is_one_of(question_cp932, store_name_questions);
 }
 
-std::string store_name_hint(std::string_view line_cp932, words_language words) {
+std::string store_name_hint(std::string_view line_cp932, dialogue_language words) {
     std::size_t start = 0;
     while (start < line_cp932.size() && ends_a_word(static_cast<unsigned char>(line_cp932[start]))) ++start;
     std::size_t end = start;
@@ -59,7 +59,7 @@ bool wants_file_name(std::string_view question_cp932) {
     return is_one_of(question_cp932, file_name_questions);
 }
 
-std::string one_character_hint(words_language words) {
+std::string one_character_hint(dialogue_language words) {
     return "marutebo: " + said(words, "文字をひとつ (x など) 入れてから Enter を押してください",
                                "type one character, x say, then Enter") + "\n";
 }

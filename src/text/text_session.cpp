@@ -72,7 +72,7 @@ void take_keys(text_session& session, std::string_view keys, std::string& screen
     }
 }
 
-std::string typed_field_text(std::string_view utf8, std::string& notices, words_language words) {
+std::string typed_field_text(std::string_view utf8, std::string& notices, dialogue_language words) {
     // Typed into an editor of its own, controls left out first: no byte of the text is a key
     // that edits.
     std::string typed;
@@ -104,7 +104,7 @@ void start_new_game(text_session& session, int columns) {
     line_editor& editor = session.editor;
     std::vector<history_line> history = std::move(editor.history);
     const character_set set = editor.set;
-    const words_language words = editor.words;
+    const dialogue_language words = editor.words;
     editor = line_editor{};
     editor.set = set;
     editor.words = words;

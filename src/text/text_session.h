@@ -38,7 +38,7 @@ void take_keys(text_session& session, std::string_view keys, std::string& screen
 // it), kept to what the line editor lets in when the same characters are typed, so that the
 // field shows what Enter sends: controls left out, marks composed, a character CP932 lacks
 // left out with a notice (UTF-8, in the words' language), no more than a line holds.
-std::string typed_field_text(std::string_view utf8, std::string& notices, words_language words);
+std::string typed_field_text(std::string_view utf8, std::string& notices, dialogue_language words);
 
 // The field's text entered as the line: drawn and sent as take_keys does for a typed line.
 void enter_field_line(text_session& session, std::string_view utf8, std::string& screen,

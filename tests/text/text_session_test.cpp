@@ -176,19 +176,19 @@ TEST(text_session, a_store_name_with_a_blank_is_told_what_the_game_takes) {
 // The hints and notices in the language the player chose; in both until a choice is made.
 TEST(text_session, says_its_hints_and_notices_in_the_chosen_language) {
     const struct {
-        words_language words;
+        dialogue_language words;
         std::string pause, name, missing, sent_as_question_mark;
     } cases[] = {
-        {words_language::both,
+        {dialogue_language::both,
          "marutebo: 文字をひとつ (x など) 入れてから Enter を押してください (type one character, x say, then Enter)\n",
          "marutebo: 名前は空白のところで終わります。店の名前は Bob's になります (a blank ends the name: the store is named Bob's)\n",
          "marutebo: 「€」(U+20AC) は CP932 にないため入力できません (not in CP932; not typed)\n",
          "marutebo: 「€」(U+20AC) は CP932 にないため ? として送りました (not in CP932; sent as ?)\n"},
-        {words_language::japanese, "marutebo: 文字をひとつ (x など) 入れてから Enter を押してください\n",
+        {dialogue_language::japanese, "marutebo: 文字をひとつ (x など) 入れてから Enter を押してください\n",
          "marutebo: 名前は空白のところで終わります。店の名前は Bob's になります\n",
          "marutebo: 「€」(U+20AC) は CP932 にないため入力できません\n",
          "marutebo: 「€」(U+20AC) は CP932 にないため ? として送りました\n"},
-        {words_language::english, "marutebo: type one character, x say, then Enter\n",
+        {dialogue_language::english, "marutebo: type one character, x say, then Enter\n",
          "marutebo: a blank ends the name: the store is named Bob's\n",
          "marutebo: \"€\" (U+20AC): not in CP932; not typed\n",
          "marutebo: \"€\" (U+20AC): not in CP932; sent as ?\n"},
@@ -230,7 +230,7 @@ TEST(typed_field_text, keeps_what_the_editor_lets_in) {
     };
     for (const auto& c : cases) {
         std::string notices;
-        EXPECT_EQ(typed_field_text(c.typed, notices, words_language::both), c.kept) << c.typed;
+        EXPECT_EQ(typed_field_text(c.typed, notices, dialogue_language::both), c.kept) << c.typed;
         EXPECT_EQ(!notices.empty(), c.noticed) << c.typed;
     }
 }

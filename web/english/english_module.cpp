@@ -17,8 +17,6 @@ std::string packet;
 dialogue_catalog catalog;
 dialogue_translation translation;
 
-std::string_view bytes_at(const char* at, int size) { return std::string_view(at, static_cast<std::size_t>(size)); }
-
 }  // namespace
 
 extern "C" {

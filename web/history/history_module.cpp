@@ -27,8 +27,6 @@ std::string packet;
 
 void add(char kind, std::string_view bytes) { add_record(packet, kind, bytes); }
 
-std::string_view bytes_at(const char* at, int size) { return std::string_view(at, static_cast<std::size_t>(size)); }
-
 std::string shown(std::string_view cp932) { return cp932_name_for_message(cp932); }
 
 void add_lines(char kind, const std::vector<std::string>& lines) {

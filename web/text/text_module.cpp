@@ -54,10 +54,6 @@ void add_notices(std::string_view notices) {
 
 const char* finish() { return packet.data(); }
 
-std::string_view bytes_at(const char* at, int size) {
-    return std::string_view(at, static_cast<std::size_t>(size));
-}
-
 // What typing gave, as records: the screen, the lines for the game, the notices, the end.
 using typing = void (*)(text_session&, std::string_view, std::string&, std::vector<std::string>&,
                         std::string&);
@@ -84,10 +80,10 @@ EMSCRIPTEN_KEEPALIVE int packet_size() { return static_cast<int>(packet.size());
 // A new game: an empty line at column 0 of a terminal so wide; the history stays.
 EMSCRIPTEN_KEEPALIVE void start_game(int columns) { start_new_game(session, columns); }
 
-// The language of the notices and hints, as the player chose: 0 both, 1 Japanese, 2 English.
+// The language of the notices and hints, as the player chose: 0 Japanese, 1 English, 2 both.
 EMSCRIPTEN_KEEPALIVE void choose_words(int language) {
-    editor.words = language == 1 ? words_language::japanese
-                 : language == 2 ? words_language::english : words_language::both;
+    editor.words = language == 0 ? dialogue_language::japanese
+                 : language == 1 ? dialogue_language::english : dialogue_language::both;
 }
 
 // Keys as the terminal widget sends them (UTF-8).
