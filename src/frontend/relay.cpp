@@ -146,7 +146,7 @@ struct relay {
     line_editor& editor = session.editor;
     int output_column = 0;       // where the game's output left the cursor
     int output_error = 0;        // why the front end's standard output could not be written
-    bool player_ended_input = false;  // the player's input ended (not the front end's)
+    bool player_ended_input = false;  // the input of a pipe or a file ended (not the front end's)
 };
 
 // The front end's standard output; why a write failed (not one a signal cut short) is
@@ -240,8 +240,10 @@ void take_typed_bytes(relay& r, std::string_view bytes) {
         r.for_game += line;
         r.output_column = 0;
     }
+    // On a terminal the end of the input ends the game but leaves it to be continued: a
+    // window closed behind script comes as the very Ctrl-D a player types, and a game is
+    // never lost to a hangup. A player who is done quits with 0, or sets it aside later.
     r.typing = !at_end && !r.editor.input_ended;
-    r.player_ended_input = !r.typing;
 }
 
 // Reads what the game wrote on its standard output and shows it; false once that output has
@@ -326,7 +328,15 @@ void move_bytes(relay& r) {
         if (watched[keyboard].revents != 0) {
             const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
             if (got < 0 && errno == EINTR) continue;
-            // A read error ends the input as its end does.
+            // In raw mode a read waits for a key, and Ctrl-D is a key: a read of nothing, or
+            // an error, is the terminal hanging up (a window closed behind script or su,
+            // whose SIGHUP may come later or never). It ends the game as a SIGHUP does,
+            // unfinished, never as the player's end of input.
+            if (got <= 0 && r.terminal.raw) {
+                raise(SIGHUP);
+                continue;
+            }
+            // Elsewhere a read error ends the input as its end does.
             take_typed_bytes(r, std::string_view(buffer, got > 0 ? static_cast<std::size_t>(got) : 0));
         }
         if (watched[game_input].revents != 0) {

@@ -15,8 +15,9 @@
 //
 // With a journal (fd not -1) the game records itself into it, or with resume plays its record
 // again first and goes on from there; a new game with daily_first_second is the day's.
-// player_ended_input says whether the player ended the input (Ctrl-D, the end of a script)
-// rather than a signal or the front end.
+// player_ended_input says whether the input of a pipe or a file ended (the end of a script)
+// rather than a signal, a terminal or the front end: on a terminal a hangup and Ctrl-D may be
+// the same byte, and the game stays unfinished.
 struct game_journal_handoff {
     int fd = -1;
     bool resume = false;

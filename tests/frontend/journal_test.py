@@ -7,6 +7,7 @@ Usage: journal_test.py FRONT_END CASES_FOLDER
 import os
 import pathlib
 import select
+import shlex
 import signal
 import stat
 import subprocess
@@ -15,7 +16,7 @@ import tempfile
 import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from checks import check, missing, run_as_test  # noqa: E402
+from checks import check, missing, run_as_test, skipped  # noqa: E402
 from pty_terminal import terminal  # noqa: E402
 
 CLOCK = "2026-01-01 00:00:00"
@@ -61,9 +62,11 @@ def replays_equal_the_games(front_end, cases):
 
 
 class cut_off_game:
-    """The front end on pipes, its player typing the lines, hung up once it asks the text."""
+    """The front end on pipes, its player typing the lines, hung up (or sent the signal
+    given) once it asks the text; then_end_input ends its input just after."""
 
-    def __init__(self, front_end, state, folder, typed, asked):
+    def __init__(self, front_end, state, folder, typed, asked, signal_number=signal.SIGHUP,
+                 then_end_input=False):
         self.process = subprocess.Popen(
             ["faketime", "-f", CLOCK, front_end], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
             stderr=subprocess.DEVNULL, cwd=folder, env=environment(state))
@@ -82,7 +85,9 @@ class cut_off_game:
         front_end = subprocess.run(["pgrep", "-P", str(self.process.pid)], capture_output=True,
                                    text=True).stdout.split()
         for pid in front_end:
-            os.kill(int(pid), signal.SIGHUP)
+            os.kill(int(pid), signal_number)
+        if then_end_input:
+            self.process.stdin.close()
         self.seen += self.process.stdout.read()
         self.status = self.process.wait(timeout=30)
 
@@ -205,6 +210,120 @@ def finished_journals_are_bounded(front_end):
               f"100 finished and the unfinished one are kept ({len(names)})")
 
 
+def descendant(pid, program):
+    """The process running program below pid (faketime, script and su stand between)."""
+    children = subprocess.run(["ps", "-o", "pid=,args=", "--ppid", str(pid)], capture_output=True,
+                              text=True).stdout.splitlines()
+    for line in children:
+        child, args = line.split(None, 1)
+        if args.split()[0] == program:
+            return int(child)
+        found = descendant(int(child), program)
+        if found:
+            return found
+    return None
+
+
+def running(pid):
+    """Whether the process is there and not a zombie its parent has yet to reap."""
+    try:
+        return pathlib.Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+# Where a game is cut: what the player typed until then (the end of a line is Enter) and what
+# the prompt shows, then what the player types on resuming it. Cut mid-answer, the line being
+# typed is the terminal's, never sent: the player types it again.
+CUT_POINTS = {
+    "at the month's end": ("1\n丸亀屋\n2\n30\n", "何か1文字", "", "x\n8 month2.sav\n0\n"),
+    "mid-answer": ("1\n丸亀屋\n2\n", "何個購入しますか", "3", "30\nx\n8 month2.sav\n0\n"),
+}
+
+
+def cut_on_a_terminal(front_end, folder, state, wrapper, how, point):
+    """The game on a pseudo-terminal (behind wrapper), typed up to point, then cut by how."""
+    typed, asked, half, _ = CUT_POINTS[point]
+    if wrapper == "su -":
+        inner = " ".join(shlex.quote(word) for word in [
+            "env", f"XDG_STATE_HOME={state}", "LC_ALL=C.UTF-8", "TERM=xterm",
+            "faketime", "-f", CLOCK, front_end])
+        game = terminal(inner, folder, TERMINAL, held=("su", "-", "root", "-c"), state=state)
+    elif wrapper == "script":
+        game = terminal(front_end, folder, TERMINAL, state=state, arguments=("/dev/null",),
+                        held=("faketime", "-f", CLOCK, "script", "-qfc"))
+    else:
+        game = terminal(front_end, folder, TERMINAL, state=state, held=("faketime", "-f", CLOCK))
+    shown = game.wait_for("ゲームを始めますか".encode())
+    for line in typed.splitlines():
+        game.type(line.encode() + b"\r")
+    shown = shown and game.wait_for(asked.encode())
+    game.type(half.encode())
+    player = descendant(game.process.pid, front_end)
+    if how == "SIGTERM":
+        os.kill(player, signal.SIGTERM)
+    elif how == "SIGHUP with the end of its input":
+        os.kill(player, signal.SIGHUP)
+    os.close(game.master)  # the window closes
+
+    def wrapper_goes():
+        # script outlives its hung-up window, waiting on signals it never takes: it goes here.
+        try:
+            os.killpg(game.process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+
+    # script turns the hangup into a Ctrl-D, which ends the front end at an empty line; on a
+    # half-typed line it does not, and only the end of script hangs the front end up.
+    if half:
+        wrapper_goes()
+    deadline = time.monotonic() + 30
+    while player is not None and running(player) and time.monotonic() < deadline:
+        select.select([], [], [], 0.05)  # until the front end has ended
+    wrapper_goes()
+    game.process.wait(timeout=30)
+    return shown and player is not None
+
+
+def no_interruption_finishes_a_game(front_end):
+    """Each way a game is cut (a window closed behind script or su -, SIGHUP with the end of
+    the input at once, SIGTERM), at the month's end and mid-answer: the game stays unfinished,
+    and resumed, its next save is byte for byte the save of the game never cut off."""
+    ways = [("script", "the window closed"), ("su -", "the window closed"),
+            ("", "SIGHUP with the end of its input"), ("", "SIGTERM"),
+            ("pipes", "SIGHUP with the end of its input"), ("pipes", "SIGTERM")]
+    if missing("script", "su", "ps"):
+        return
+    for wrapper, how in ways:
+        if wrapper == "su -" and os.geteuid() != 0:
+            skipped("behind su -: needs root, to become root without a password")
+            continue
+        for point, (typed, _, half, rest) in CUT_POINTS.items():
+            if wrapper == "pipes" and half:
+                continue  # through pipes no line is half typed: each byte goes to the game
+            name = f"{wrapper or 'on a terminal'}, {how}, {point}"
+            with tempfile.TemporaryDirectory() as whole, tempfile.TemporaryDirectory() as cut:
+                play(front_end, os.path.join(whole, "state"), whole, (typed + rest).encode())
+                state = os.path.join(cut, "state")
+                if wrapper == "pipes":
+                    # The signal before the end of the input: both have come when it is read.
+                    game = cut_off_game(front_end, state, cut, typed.encode(), CUT_POINTS[point][1],
+                                        signal.SIGTERM if how == "SIGTERM" else signal.SIGHUP,
+                                        then_end_input=True)
+                    reached = CUT_POINTS[point][1].encode() in game.seen
+                else:
+                    reached = cut_on_a_terminal(front_end, cut, state, wrapper, how, point)
+                kept = journals(state)
+                last = kept[0].read_bytes().rsplit(b"\n", 2)[-2] if len(kept) == 1 else b""
+                check(reached and last != b"" and not last.startswith(b"e "),
+                      f"{name}: the game is kept unfinished ({last[:20]!r})")
+                resumed = play(front_end, state, cut, rest.encode(), "--resume")
+                saved = pathlib.Path(cut, "month2.sav")
+                check(resumed.returncode == 0 and saved.exists() and
+                      saved.read_bytes() == pathlib.Path(whole, "month2.sav").read_bytes(),
+                      f"{name}: resumed, its next save is the uncut game's {resumed.stderr[-200:]!r}")
+
+
 def main():
     front_end, cases = os.path.abspath(sys.argv[1]), sys.argv[2]
     if missing("faketime"):
@@ -214,6 +333,7 @@ def main():
     bad_journals_are_refused(front_end)
     terminal_asks_about_unfinished_games(front_end)
     finished_journals_are_bounded(front_end)
+    no_interruption_finishes_a_game(front_end)
 
 
 if __name__ == "__main__":
