@@ -1,15 +1,13 @@
 #include "frontend/hall_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 namespace {
-
-// No hall of two hundred games is nearly as large.
-constexpr std::size_t longest_hall_bytes = 1 << 20;
 
 bool write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -21,7 +19,37 @@ bool write_all(int fd, std::string_view bytes) {
     return true;
 }
 
+// A copy of the hall's text under the first free name of scores.damaged, scores.damaged.2,
+// and so on; the name, or empty when none could be written.
+std::string keep_damaged_copy(const journal_folder& folder, std::string_view text) {
+    for (int number = 1; number < 1000; ++number) {
+        const std::string name = std::string(damaged_hall_file_name) + (number == 1 ? "" : "." + std::to_string(number));
+        const int fd = openat(folder.fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) return "";
+        const bool written = write_all(fd, text) && fsync(fd) == 0;
+        if (close(fd) != 0 || !written) {
+            unlinkat(folder.fd, name.c_str(), 0);
+            return "";
+        }
+        return name;
+    }
+    return "";
+}
+
 }  // namespace
+
+bool lock_hall(const journal_folder& folder) {
+    if (folder.fd < 0) return false;
+    while (flock(folder.fd, LOCK_EX) != 0) {
+        if (errno != EINTR) return false;
+    }
+    return true;
+}
+
+void unlock_hall(const journal_folder& folder) {
+    if (folder.fd >= 0) flock(folder.fd, LOCK_UN);
+}
 
 hall_of_fame read_hall_file(const journal_folder& folder, std::string& said) {
     hall_of_fame hall;
@@ -31,13 +59,29 @@ hall_of_fame read_hall_file(const journal_folder& folder, std::string& said) {
         if (errno != ENOENT) said = folder.path + "/" + hall_file_name + ": " + std::strerror(errno);
         return hall;
     }
+    // The front end writes this file itself, two hundred lines at the most: it is read whole,
+    // whatever its size, so that no size wipes it.
     std::string text, problem;
-    const bool read = read_until_end(fd, text, longest_hall_bytes);
+    std::vector<std::size_t> damaged_lines;
+    const bool read = read_until_end(fd, text);
     close(fd);
-    if (read && read_hall(text, hall, problem)) return hall;
+    if (read && read_hall(text, hall, problem, damaged_lines) && damaged_lines.empty()) return hall;
     if (!read) problem = "it cannot be read whole";
-    renameat(folder.fd, hall_file_name, folder.fd, damaged_hall_file_name);
-    said = folder.path + "/" + hall_file_name + ": " + problem + "; set aside as " + damaged_hall_file_name +
+    // What cannot be read is kept as it was, beside the hall, never over an earlier copy.
+    const std::string kept = keep_damaged_copy(folder, text);
+    if (!damaged_lines.empty()) {
+        said = folder.path + "/" + hall_file_name + ": " + std::to_string(damaged_lines.size()) +
+               " damaged line(s) passed over, the first at line " + std::to_string(damaged_lines.front()) +
+               "; the file as it was is kept as " + kept;
+        std::string written;
+        if (!write_hall_file(folder, hall, written)) said += "; " + written;
+        return hall;
+    }
+    if (kept.empty() || unlinkat(folder.fd, hall_file_name, 0) != 0) {
+        said = folder.path + "/" + hall_file_name + ": " + problem + "; it is left as it is";
+        return {};
+    }
+    said = folder.path + "/" + hall_file_name + ": " + problem + "; set aside as " + kept +
            ", and a new hall of fame begins";
     return {};
 }

@@ -76,20 +76,21 @@ void after_the_game(const converters& c, const journal_folder& folder, const ope
         return;
     }
     std::string said;
+    const bool locked = lock_hall(folder);
     hall_of_fame hall = read_hall_file(folder, said);
     say(c, said);
-    const std::size_t place = add_to_hall(hall, {summary.score, summary.months, today(), journal.name,
-                                                 summary.last.store_name, summary.daily_date});
+    const std::size_t place = add_to_hall(hall, hall_entry_of(summary, today(), journal.name));
     if (!write_hall_file(folder, hall, problem)) say(c, folder.path + "/" + hall_file_name + ": " + problem);
+    if (locked) unlock_hall(folder);
     if (isatty(STDOUT_FILENO) == 0) return;
     std::fflush(stdout);
     write_lines(c, {""}, stdout);
-    write_lines(c, end_report(summary, contents.months, place, name_on(c), chart_width(), terminal_has_blocks(),
+    write_lines(c, end_report(summary, month_openings(contents.months), place, name_on(c), chart_width(), terminal_has_blocks(),
                               language()),
                 stdout);
 }
 
-int show_history(const converters& c, const char* named) {
+int show_history(const std::string& game, const converters& c, const char* named) {
     std::string path = named != nullptr ? named : "";
     if (named == nullptr) {
         journal_folder folder = open_journal_folder();
@@ -104,18 +105,22 @@ int show_history(const converters& c, const char* named) {
     }
     std::string text, problem;
     journal_contents contents;
-    if (!read_journal_at(path, text, problem) || !read_journal(text, contents, problem)) {
+    // The game plays it again first: the table is of figures it has found to be its own.
+    std::string dialogue;
+    if (!read_journal_at(path, text, problem) || !read_journal(text, contents, problem) ||
+        !game_plays_journal(game, text, dialogue, problem)) {
         say(c, path + ": " + problem);
         return 2;
     }
-    if (contents.months.empty()) {
+    const std::vector<month_numbers> months = month_openings(contents.months);
+    if (months.empty()) {
         say(c, path + ": " + (speaks_japanese() ? "月の記録がありません" : "no month is recorded in it"));
         return 2;
     }
-    write_lines(c, month_table(contents.months, language()), stdout);
+    write_lines(c, month_table(months, language()), stdout);
     if (isatty(STDOUT_FILENO) != 0) {
         write_lines(c, {""}, stdout);
-        write_lines(c, month_chart(contents.months, chart_width(), terminal_has_blocks(), language()), stdout);
+        write_lines(c, month_chart(months, chart_width(), terminal_has_blocks(), language()), stdout);
     }
     return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
 }

@@ -1,7 +1,10 @@
 // What the front end keeps and shows of games beyond them: the report at a game's end on a
 // terminal, the hall of fame it updates, --history and --scores. Everything comes from the
-// games' journals, the month records the game wrote.
+// games' journals: the status records the game wrote, and that it checks when it plays one
+// again.
 #pragma once
+
+#include <string>
 
 #include "frontend/convert.h"
 #include "frontend/journal_folder.h"
@@ -12,9 +15,9 @@
 void after_the_game(const converters& c, const journal_folder& folder, const open_journal& journal);
 
 // --history [FILE]: the months of the newest recorded game (or FILE's) as a table, with the
-// chart when standard output is a terminal. Exit status 0, or 2 when there is no journal to
-// show.
-int show_history(const converters& c, const char* named);
+// chart when standard output is a terminal, once the game has played it again and found its
+// records its own. Exit status 0, or 2 when there is no journal to show or it is refused.
+int show_history(const std::string& game, const converters& c, const char* named);
 
 // --scores: the hall of fame, best first.
 int show_scores(const converters& c);

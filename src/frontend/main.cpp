@@ -202,8 +202,12 @@ int play_with_journal(const std::string& game, converters& c, bool resume_withou
     bool player_ended_input = false;
     const int status = relay_game(game, c, {journal.fd, resume, daily ? todays_first_second() : ""},
                                   player_ended_input);
-    if (player_ended_input) mark_finished(journal, "input");
-    after_the_game(c, folder, journal);
+    // A game that refused its journal (status 2: it would not play again as recorded) went on
+    // from nothing: the journal is neither marked nor ranked.
+    if (status != 2) {
+        if (player_ended_input) mark_finished(journal, "input");
+        after_the_game(c, folder, journal);
+    }
     if (journal.fd >= 0) close(journal.fd);
     remove_old_journals(folder);
     if (folder.fd >= 0) close(folder.fd);
@@ -288,9 +292,9 @@ int main(int argc_given, char** argv_given) {
         status = write_text(c, usage, stdout);
     } else if (argc == 2 && option == "--version") {
         status = std::puts("marutebo " MARUTEBO_VERSION " (terminal front end)") == EOF ? 1 : 0;
-    } else if (shows) {
-        status = option == "--scores" ? show_scores(c) : show_history(c, argc == 3 ? argv[2] : nullptr);
-    } else if (!plays) {
+    } else if (shows && option == "--scores") {
+        status = show_scores(c);
+    } else if (!plays && !shows) {
         const std::string_view unknown = unknown_argument(argc, argv);
         std::fprintf(stderr, "marutebo: ");
         std::fwrite(unknown.data(), 1, unknown.size(), stderr);
@@ -301,6 +305,8 @@ int main(int argc_given, char** argv_given) {
         write_text(c, "marutebo: ゲーム本体が見つかりません (the game program is not installed)\n",
                    stderr);
         status = 127;
+    } else if (option == "--history") {
+        status = show_history(game, c, argc == 3 ? argv[2] : nullptr);
     } else if (option == "--replay") {
         status = replay(game, c, argc == 3 ? argv[2] : nullptr);
     } else {

@@ -115,26 +115,29 @@ bool read_journal_at(const std::string& path, std::string& text, std::string& pr
     return read && read_journal(text, contents, problem);
 }
 
-int replay_journal(const std::string& game, const std::string& path, converters& c) {
-    std::string text, problem;
-    if (!read_journal_at(path, text, problem)) {
-        say_refused(c, path, problem);
-        return 2;
-    }
+bool game_plays_journal(const std::string& game, const std::string& text, std::string& output,
+                        std::string& problem) {
     // The game reads the bytes checked here, from memory, not a file that may change meanwhile.
     const int journal = memfd_create("journal", MFD_CLOEXEC);
     if (journal < 0 || write(journal, text.data(), text.size()) != static_cast<ssize_t>(text.size()) ||
         lseek(journal, 0, SEEK_SET) != 0) {
-        say_refused(c, path, std::strerror(errno));
+        problem = std::strerror(errno);
         if (journal >= 0) close(journal);
-        return 2;
+        return false;
     }
-    std::string output, errors;
+    std::string errors;
     const int status = play_journal(game, journal, output, errors);
     close(journal);
-    if (status != 0) {
-        if (!errors.empty() && errors.back() == '\n') errors.pop_back();
-        say_refused(c, path, status == 2 && !errors.empty() ? errors : "the game could not play it");
+    if (status == 0) return true;
+    if (!errors.empty() && errors.back() == '\n') errors.pop_back();
+    problem = status == 2 && !errors.empty() ? errors : "the game could not play it";
+    return false;
+}
+
+int replay_journal(const std::string& game, const std::string& path, converters& c) {
+    std::string text, problem, output;
+    if (!read_journal_at(path, text, problem) || !game_plays_journal(game, text, output, problem)) {
+        say_refused(c, path, problem);
         return 2;
     }
     text_session session;

@@ -13,6 +13,11 @@
 // journal and what is wrong with it) when it is refused.
 int replay_journal(const std::string& game, const std::string& path, converters& c);
 
+// Whether the game, playing the journal's text again, finds everything as recorded (its
+// status records among it): its dialogue in output, or false with why in problem.
+bool game_plays_journal(const std::string& game, const std::string& text, std::string& output,
+                        std::string& problem);
+
 // Reads a journal file for a replay or a resume: false, with why, when it is not one to use
 // (not a plain file, too large, damaged...). The file is opened without waiting and only read.
 bool read_journal_at(const std::string& path, std::string& text, std::string& problem);

@@ -1,5 +1,7 @@
 #include "history/game_summary.h"
 
+#include "history/hall_of_fame.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -11,7 +13,10 @@ std::int64_t net_worth(const month_numbers& month) {
 bool summarize(const journal_contents& journal, game_summary& summary) {
     summary = {};
     if (journal.months.empty()) return false;
-    summary.months = journal.months.size();
+    // Every month's report but the first follows a settlement, and a game over follows one.
+    const std::size_t openings = month_openings(journal.months).size();
+    const bool over = journal.ending && journal.ending->how == "over";
+    summary.months = openings == 0 ? 0 : openings - 1 + (over ? 1 : 0);
     summary.best_funds = journal.months.front().funds;
     for (const month_numbers& month : journal.months) summary.best_funds = std::max(summary.best_funds, month.funds);
     summary.last = journal.months.back();
@@ -19,6 +24,19 @@ bool summarize(const journal_contents& journal, game_summary& summary) {
     if (journal.ending) summary.ended = journal.ending->how;
     if (journal.daily_first_second) summary.daily_date = utc_date(*journal.daily_first_second);
     return true;
+}
+
+hall_entry hall_entry_of(const game_summary& summary, const std::string& ended_on, const std::string& id) {
+    return {summary.score, summary.months, ended_on, id, summary.last.store_name, summary.daily_date,
+            summary.ended, summary.last.month};
+}
+
+std::vector<month_numbers> month_openings(const std::vector<month_numbers>& reports) {
+    std::vector<month_numbers> openings;
+    for (const month_numbers& report : reports) {
+        if (!report.loaded) openings.push_back(report);
+    }
+    return openings;
 }
 
 std::string utc_date(std::int64_t seconds) {

@@ -6,10 +6,13 @@
 
 namespace {
 
-constexpr std::string_view first_line = "marutebo-scores 1";
+constexpr std::string_view first_line = "marutebo-scores 2";
+constexpr std::string_view first_version_line = "marutebo-scores 1";
 
-// Better first: the higher score, then the longer game, then the earlier one.
+// Better first: a game that did not go bankrupt, then the higher score, then the longer game,
+// then the earlier one.
 bool better(const hall_entry& a, const hall_entry& b) {
+    if ((a.how == "over") != (b.how == "over")) return b.how == "over";
     if (a.score != b.score) return a.score > b.score;
     if (a.months != b.months) return a.months > b.months;
     if (a.ended != b.ended) return a.ended < b.ended;
@@ -23,10 +26,12 @@ bool newer_day_or_better(const hall_entry& a, const hall_entry& b) {
 
 bool read_game(std::string_view line, hall_entry& game) {
     const std::vector<std::string_view> fields = split_fields(line);
-    return fields.size() == 7 && fields[0] == "g" && read_number(fields[1], game.score) &&
-           read_number(fields[2], game.months) && read_field(fields[3], game.ended) &&
-           read_field(fields[4], game.id) && !game.id.empty() && read_field(fields[5], game.store_name) &&
-           read_field(fields[6], game.daily_date);
+    const bool read = (fields.size() == 7 || fields.size() == 9) && fields[0] == "g" &&
+                      read_number(fields[1], game.score) && read_number(fields[2], game.months) &&
+                      read_field(fields[3], game.ended) && read_field(fields[4], game.id) &&
+                      !game.id.empty() && read_field(fields[5], game.store_name) &&
+                      read_field(fields[6], game.daily_date);
+    return read && (fields.size() == 7 || (read_field(fields[7], game.how) && read_number(fields[8], game.last_month)));
 }
 
 // Each list in its order, within its bound.
@@ -40,27 +45,26 @@ void keep_in_order(hall_of_fame& hall) {
 
 }  // namespace
 
-bool read_hall(std::string_view text, hall_of_fame& hall, std::string& problem) {
+bool read_hall(std::string_view text, hall_of_fame& hall, std::string& problem,
+               std::vector<std::size_t>& damaged_lines) {
     hall = {};
+    damaged_lines.clear();
     if (text.empty()) return true;
-    if (text.back() != '\n') {
-        problem = "cut off in its last line";
-        return false;
-    }
     std::size_t at = text.find('\n');
     const std::string_view first = text.substr(0, at);
-    if (first != first_line) {
+    if (first != first_line && first != first_version_line) {
         problem = first.starts_with("marutebo-scores ") ? "from a newer marutebo" : "not a marutebo hall of fame";
         return false;
     }
-    for (int line_number = 2; ++at < text.size(); ++line_number) {
+    // A damaged line costs that line alone (a line cut off at the end is one).
+    for (std::size_t line_number = 2; at != text.npos && ++at < text.size(); ++line_number) {
         const std::size_t end = text.find('\n', at);
         hall_entry game;
-        if (!read_game(text.substr(at, end - at), game)) {
-            problem = "damaged at line " + std::to_string(line_number);
-            return false;
+        if (end != text.npos && read_game(text.substr(at, end - at), game)) {
+            hall.games.push_back(std::move(game));
+        } else {
+            damaged_lines.push_back(line_number);
         }
-        hall.games.push_back(std::move(game));
         at = end;
     }
     keep_in_order(hall);
@@ -76,7 +80,8 @@ std::string hall_text(const hall_of_fame& hall) {
         append_field(text, game.id);
         append_field(text, game.store_name);
         append_field(text, game.daily_date);
-        text += '\n';
+        append_field(text, game.how);
+        text += ' ' + std::to_string(game.last_month) + '\n';
     }
     return text;
 }

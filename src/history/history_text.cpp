@@ -144,6 +144,17 @@ std::vector<std::string> month_chart(const std::vector<month_numbers>& months, i
     return lines;
 }
 
+// How a game ended, in its month: a player reads a game over as what it was, never as a win.
+std::string ending_words(const std::string& how, int month, history_language language) {
+    const bool japanese = language == history_language::japanese;
+    const std::string in_month = japanese ? std::to_string(month) + "月に" : " in month " + std::to_string(month);
+    if (how == "quit") return japanese ? in_month + "終了" : "quit" + in_month;
+    if (how == "over") return japanese ? in_month + "ゲームオーバー (資金切れ)" : "game over" + in_month + " (out of funds)";
+    if (how == "input") return japanese ? in_month + "入力の終わり" : "input ended" + in_month;
+    if (how == "set-aside") return japanese ? in_month + "中断" : "set aside" + in_month;
+    return "";
+}
+
 std::vector<std::string> report_lines(const game_summary& summary, std::size_t place, const shown_name& name,
                                       history_language language) {
     const month_numbers& last = summary.last;
@@ -152,6 +163,7 @@ std::vector<std::string> report_lines(const game_summary& summary, std::size_t p
     if (language == history_language::japanese) {
         lines = {"== " + name(last.store_name) + "店舗の" + (summary.daily_date.empty() ? "成績" : summary.daily_date + " の今日のゲームの成績") + " ==",
                  "遊んだ月 " + std::to_string(summary.months) + " か月  最後の月 " + month_name(last.month, language),
+                 "終わり方 " + ending_words(summary.ended, last.month, language),
                  "資金 最高 " + std::to_string(summary.best_funds) + " 万円  最後 " + std::to_string(last.funds) + " 万円",
                  "借金 " + std::to_string(last.debt) + " 万円  店の数 " + std::to_string(last.shop_count) + " 店",
                  "点数 (資金 - 借金 + 株の値打ち) " + score + " 万円",
@@ -159,6 +171,7 @@ std::vector<std::string> report_lines(const game_summary& summary, std::size_t p
     } else {
         lines = {"== " + name(last.store_name) + (summary.daily_date.empty() ? "" : ", game of the day " + summary.daily_date) + " ==",
                  "months played " + std::to_string(summary.months) + ", the last month " + month_name(last.month, language),
+                 "ended: " + ending_words(summary.ended, last.month, language),
                  "funds: best " + std::to_string(summary.best_funds) + " 万円, last " + std::to_string(last.funds) + " 万円",
                  "debt " + std::to_string(last.debt) + " 万円, shops " + std::to_string(last.shop_count),
                  "score (funds - debt + shares at the price) " + score + " 万円",
@@ -186,12 +199,15 @@ std::vector<std::string> hall_listing(const hall_of_fame& hall, const shown_name
             day = game.daily_date;
             rows.push_back({std::to_string(++place) + ".", std::to_string(game.score),
                             std::to_string(game.months) + (japanese ? "か月" : " months"),
-                            by_day ? game.daily_date : game.ended, name(game.store_name)});
+                            by_day ? game.daily_date : game.ended,
+                            game.how.empty() ? "-" : ending_words(game.how, game.last_month, language),
+                            name(game.store_name)});
         }
         return aligned(rows, true);
     };
-    std::vector<std::string> lines{japanese ? "殿堂 (点数: 資金 - 借金 + 株の値打ち、万円)"
-                                            : "Hall of fame (score: funds - debt + shares at the price, 万円)"};
+    std::vector<std::string> lines{japanese ? "殿堂 (点数: 資金 - 借金 + 株の値打ち、万円。ゲームオーバーはほかのすべてのあと)"
+                                            : "Hall of fame (score: funds - debt + shares at the price, 万円; "
+                                              "a game over after every other)"};
     const std::vector<hall_entry> ordinary = ordinary_games(hall), daily = daily_games(hall);
     if (ordinary.empty()) lines.push_back(japanese ? "まだありません。" : "none yet.");
     for (std::string& line : listed(ordinary, false)) lines.push_back(std::move(line));

@@ -15,7 +15,8 @@ struct journal_state {
     output_digest digest;        // of all the output, the replayed part's included
     // The record being played again, and how far each of its streams has been taken.
     journal_contents recorded;
-    std::size_t input_taken = 0, clocks_taken = 0, saves_taken = 0, loads_taken = 0;
+    std::size_t input_taken = 0, clocks_taken = 0, saves_taken = 0, loads_taken = 0, months_taken = 0;
+    int format = journal_format_number;  // of the journal written: a resumed one keeps its own
     std::string held_output;     // the replayed part's output, shown once it is all played
     std::size_t (*write_output)(const char*, std::size_t) = nullptr;
     bool ended = false;          // an end was recorded
@@ -59,7 +60,8 @@ void record(const std::string& line) {
 bool streams_all_taken() {
     const journal_contents& r = journal.recorded;
     return journal.input_taken == r.input.size() && journal.clocks_taken == r.clocks.size() &&
-           journal.saves_taken == r.saves.size() && journal.loads_taken == r.loads.size();
+           journal.saves_taken == r.saves.size() && journal.loads_taken == r.loads.size() &&
+           (r.months.empty() || journal.months_taken == r.months.size());
 }
 
 [[noreturn]] void differs(const std::string& what) {
@@ -101,6 +103,7 @@ void start_recording(journal_keeping keeping, std::string_view version,
 void start_resuming(journal_contents recorded, journal_keeping keeping) {
     journal = {};
     journal.mode = journal_mode::replaying_to_resume;
+    journal.format = recorded.format;
     journal.keeping = std::move(keeping);
     journal.daily_first_second = recorded.daily_first_second;
     journal.recorded = std::move(recorded);
@@ -240,7 +243,32 @@ std::size_t journal_output(const char* bytes, std::size_t size,
     return write(bytes, size);
 }
 
-void journal_month(const month_numbers& numbers) { record(month_record(numbers)); }
+namespace {
+
+// A status record must say what the game played again shows: an edited one makes the journal
+// refused, so that no figure taken from the records is other than the game's. A journal
+// without status records (a link's) has none to check; one of the first format has none for a
+// load's report.
+void check_status(const month_numbers& shown) {
+    const std::vector<month_numbers>& recorded = journal.recorded.months;
+    if (recorded.empty() || (shown.loaded && journal.recorded.format < 2)) return;
+    if (journal.months_taken >= recorded.size() || recorded[journal.months_taken] != shown) {
+        differs("the game as played again shows other numbers than its status record " +
+                std::to_string(journal.months_taken + 1) + " says");
+    }
+    ++journal.months_taken;
+}
+
+}  // namespace
+
+void journal_month(const month_numbers& numbers) {
+    if (replaying()) {
+        check_status(numbers);
+        return;
+    }
+    if (numbers.loaded && journal.format < 2) return;  // a first-format journal goes on as it was
+    record(month_record(numbers));
+}
 
 void journal_game_end(std::string_view how) {
     if (replaying()) {

@@ -76,7 +76,8 @@ bool journal_replaying();
 std::size_t journal_output(const char* bytes, std::size_t size,
                            std::size_t (*write)(const char*, std::size_t));
 
-// The numbers of a status report just shown.
+// The numbers of a status report just shown (a month's, or a load's): recorded, or in a
+// replay checked against the record.
 void journal_month(const month_numbers& numbers);
 
 // The game ended by its own dialogue: "quit" (the player quit) or "over" (the money ran out).

@@ -140,9 +140,10 @@ bool read_record(std::string_view line, journal_contents& journal) {
         journal.daily_first_second = first;
         return true;
     }
-    if (kind == "m") {
+    if (kind == "m" || (kind == "n" && journal.format >= 2)) {
         month_numbers numbers;
         if (!read_month(fields, numbers)) return false;
+        numbers.loaded = kind == "n";
         journal.months.push_back(std::move(numbers));
         return true;
     }
@@ -182,10 +183,11 @@ bool read_first_line(std::string_view line, journal_contents& journal, std::stri
         problem = "from a newer marutebo (journal format " + std::string(fields[1]) + ")";
         return false;
     }
-    if (format != journal_format_number) {
+    if (format < oldest_journal_format) {
         problem = "not a marutebo journal";
         return false;
     }
+    journal.format = format;
     journal.version = fields[2];
     return true;
 }
@@ -279,7 +281,7 @@ std::string load_record(bool done, std::string_view reason, const std::vector<st
 }
 
 std::string month_record(const month_numbers& n) {
-    std::string record = "m";
+    std::string record = n.loaded ? "n" : "m";
     for (const int number : {n.month, n.funds, n.staff_usable, n.staff_total, n.goods,
                              n.warehouse_capacity, n.shop_count, n.debt, n.shares_held,
                              n.share_price}) {
@@ -320,8 +322,9 @@ bool read_months(std::string_view text, std::vector<month_numbers>& months) {
         const std::size_t end = std::min(text.find('\n', at), text.size());
         const std::string_view line = text.substr(at, end - at);
         month_numbers numbers;
-        if (line.starts_with("m ")) {
+        if (line.starts_with("m ") || (line.starts_with("n ") && first.format >= 2)) {
             if (!read_month(split_fields(line), numbers)) return false;
+            numbers.loaded = line[0] == 'n';
             months.push_back(std::move(numbers));
         }
         at = end + 1;
@@ -334,7 +337,7 @@ std::string journal_without_months(std::string_view text) {
     while (!text.empty()) {
         const std::size_t end = std::min(text.find('\n'), text.size() - 1) + 1;
         const std::string_view line = text.substr(0, end);
-        if (!line.starts_with("m ")) kept += line;
+        if (!line.starts_with("m ") && !line.starts_with("n ")) kept += line;
         text.remove_prefix(end);
     }
     return kept;

@@ -9,13 +9,18 @@
 //   s ok | s no REASON           what a save met
 //   l ok LINE×10 | l no REASON   what a load met: the ten lines it read, or why it read none
 //   m MONTH FUNDS USABLE TOTAL GOODS ROOM SHOPS DEBT SHARES PRICE NAME
-//                                the numbers of a status report as the game showed them
+//                                the numbers of a month's status report as the game showed them
+//   n MONTH FUNDS ...            the same of the status report a load shows (since format 2)
 //   d DIGEST                     the digest of all output where the input ended (the last counts)
 //   e HOW [DIGEST]               the game is finished: quit, over, input, set-aside
 //
 // Bytes, reasons, lines and names are written with %XX for every byte outside '!' to '~' and
 // for '%' itself; an empty field is "-", and a field that is "-" is written %2D. The digest is
 // FNV-1a of 32 bits, eight hexadecimal digits.
+//
+// The m and n records are what the game showed, kept so that a folder of journals is listed
+// without playing each one; a replay makes them again and refuses a journal whose records say
+// otherwise, so that they are never more than the game's own figures.
 #pragma once
 
 #include <charconv>
@@ -26,7 +31,8 @@
 #include <string_view>
 #include <vector>
 
-inline constexpr int journal_format_number = 1;
+inline constexpr int journal_format_number = 2;
+inline constexpr int oldest_journal_format = 1;  // read still: it has no n records
 inline constexpr std::string_view journal_first_word = "marutebo-journal";
 
 // A journal is refused beyond this: a game of many thousand months fits.
@@ -55,6 +61,9 @@ struct month_numbers {
     int month = 0, funds = 0, staff_usable = 0, staff_total = 0, goods = 0,
         warehouse_capacity = 0, shop_count = 0, debt = 0, shares_held = 0, share_price = 0;
     std::string store_name;
+    bool loaded = false;  // the report a load showed, not a month's opening one
+
+    bool operator==(const month_numbers&) const = default;
 };
 
 struct journal_ending {
@@ -64,12 +73,13 @@ struct journal_ending {
 
 // A journal read whole.
 struct journal_contents {
+    int format = journal_format_number;
     std::string version;                  // the game's that wrote it
     std::string input;                    // every input byte, in order
     std::vector<clock_reading> clocks;
     std::vector<file_answer> saves;
     std::vector<file_answer> loads;
-    std::vector<month_numbers> months;
+    std::vector<month_numbers> months;    // every status report, the loads' among them
     std::optional<std::uint32_t> input_end_digest;
     std::optional<journal_ending> ending;
     std::optional<std::int64_t> daily_first_second;  // a game of the day's
@@ -104,11 +114,11 @@ bool read_number(std::string_view field, Number& number) {
     return error == std::errc{} && end == field.data() + field.size() && !field.empty();
 }
 
-// Only the month records of a journal (a chart's, which needs nothing else of it), read
-// without the rest; false when the first line or a month record is not one.
+// Only the status records of a journal (a chart's, which needs nothing else of it), read
+// without the rest; false when the first line or a status record is not one.
 bool read_months(std::string_view text, std::vector<month_numbers>& months);
 
-// The journal without its month records: what a game needs to be played again, as small as
+// The journal without its status records: what a game needs to be played again, as small as
 // it goes into a link (the replay makes the months' numbers again).
 std::string journal_without_months(std::string_view text);
 

@@ -48,4 +48,7 @@ void load_game(console& io, random_source& random, int& funds, int& staff_total,
     roll_share_price(random, share_price, share_price_low, share_price_high);
     show_status(io, store_name, month, funds, staff_usable, staff_total, goods,
                 warehouse_capacity, shop_count, debt, shares_held, share_price, "月のステータス"_cp932);
+    // The last report the player saw is the game's score, a loaded one too.
+    journal_month({month, funds, staff_usable, staff_total, goods, warehouse_capacity, shop_count, debt,
+                   shares_held, share_price, store_name, true});
 }

@@ -64,10 +64,16 @@ def tables_are_the_reports(front_end, cases):
             funds, debt, shares, price = (int(reports[-1][i]) for i in (1, 7, 8, 9))
             name = re.search(r"^(.*)店舗この名前ではじめます。$", expected, re.M)[1]
             scores = play(front_end, state, folder, b"", "--scores").stdout.decode().splitlines()
+            # Months played are the settlements: one between each two reports, and one more
+            # that a game over follows.
+            over = "ゲームオーバー" in expected
+            typed_last = (case / "input.txt").read_bytes().rstrip(b"\n").rsplit(b"\n", 1)[-1]
+            how = ("game over" if over else "quit" if typed_last == b"0" else "input ended") + \
+                f" in month {reports[-1][0]}" + (" (out of funds)" if over else "")
             listed = [line.split(None, 5) for line in scores[1:]]
-            check(listed == [["1.", str(funds - debt + shares * price), str(len(reports)), "months",
-                              "2026-01-01", name]],
-                  f"{case.name}: --scores lists it once, at its net worth: {scores}")
+            check(listed == [["1.", str(funds - debt + shares * price), str(len(reports) - 1 + over),
+                              "months", "2026-01-01", f"{how}  {name}"]],
+                  f"{case.name}: --scores lists it once, at its net worth and how it ended: {scores}")
 
 
 def damaged_hall_is_set_aside(front_end, cases):
@@ -86,6 +92,37 @@ def damaged_hall_is_set_aside(front_end, cases):
               (kept / "scores").read_bytes().count(b"\ng ") == 1 and
               (kept / "scores").stat().st_mode & 0o777 == 0o600,
               "it is set aside as it was, and a new one holds the game")
+
+        # A damaged line costs that line alone; the file as it was is kept beside the first copy.
+        good = (kept / "scores").read_bytes()
+        (kept / "scores").write_bytes(good + b"g damaged\n")
+        played = play(front_end, state, folder, typed)
+        check(played.stderr.decode() ==
+              f"marutebo: {kept}/scores: 1 damaged line(s) passed over, the first at line 3; "
+              "the file as it was is kept as scores.damaged.2\n" and
+              (kept / "scores.damaged.2").read_bytes() == good + b"g damaged\n" and
+              (kept / "scores.damaged").read_bytes() == b"high scores\n" and
+              (kept / "scores").read_bytes().count(b"\ng ") == 2,
+              f"a damaged line is passed over, the other games kept: {played.stderr!r}")
+
+
+def games_finishing_at_once_are_all_kept(front_end, cases):
+    """Forty games, finishing two at a time: forty games in the hall."""
+    typed = (pathlib.Path(cases) / "first_months" / "input.txt").read_bytes()
+    with tempfile.TemporaryDirectory() as folder:
+        state = os.path.join(folder, "state")
+        for _ in range(20):
+            pair = [subprocess.Popen([front_end], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL, cwd=folder, env=environment(state))
+                    for _ in range(2)]
+            for game in pair:
+                game.stdin.write(typed)
+            for game in pair:
+                game.stdin.close()  # both end at once
+            for game in pair:
+                game.wait(timeout=60)
+        games = pathlib.Path(state, "marutebo", "scores").read_bytes().count(b"\ng ")
+        check(games == 40, f"40 games in the hall ({games})")
 
 
 def games_count_once(front_end, cases):
@@ -198,7 +235,8 @@ def report_reaches_the_terminal(front_end):
         terminal.keys("1", "丸亀屋", "4", "500", "x", "0")
         shown = terminal.screen_when("ENDED")
         terminal.close()
-        check("== 丸亀屋 ==" in shown and "months played 2, the last month 2" in shown and
+        check("== 丸亀屋 ==" in shown and "months played 1, the last month 2" in shown and
+              "ended: quit in month 2" in shown and
               "hall of fame: place 1" in shown and len(chart_rows(shown, BLOCKS)) == 8,
               "at the game's end the terminal shows its report and chart")
 
@@ -208,6 +246,7 @@ def main():
     tables_are_the_reports(front_end, cases)
     damaged_hall_is_set_aside(front_end, cases)
     games_count_once(front_end, cases)
+    games_finishing_at_once_are_all_kept(front_end, cases)
     daily_games_are_the_days(front_end)
     charts_fit_the_terminal(front_end, cases)
     report_reaches_the_terminal(front_end)

@@ -141,6 +141,9 @@ def bad_journals_are_refused(front_end):
             "not a journal": b"\x89PNG\r\n",
             "too large": good + b"i x\n" * (1 << 18),
             "edited by hand": edited,
+            "a month record edited": good.replace(b"\nm 1 1000 ", b"\nm 1 9999 ", 1),
+            "a month record left out": b"\n".join(line for line in good.split(b"\n")
+                                                   if not line.startswith(b"m 2 ")),
         }
         for name, contents in bad.items():
             pathlib.Path(folder, name).write_bytes(contents)
@@ -157,6 +160,32 @@ def bad_journals_are_refused(front_end):
                   f"{name}: refused in {took:.2f} s: {line.strip()}")
         after = [(p.name, p.stat().st_mtime_ns, p.stat().st_size) for p in journals(state)]
         check(before == after, "no journal of the state folder changed")
+
+
+def edited_records_are_refused_everywhere(front_end):
+    """A status record edited (a month's funds, a load's report): --replay, --history and
+    --resume each refuse it, naming the record, and the hall of fame does not take it."""
+    loaded = "大和屋\r\n900\r\n15\r\n5\r\n50\r\n200\r\n0\r\n1\r\n1\r\n0\r\n".encode("cp932")
+    for record in (b"m 2 ", b"n 1 "):
+        with tempfile.TemporaryDirectory() as folder:
+            state = os.path.join(folder, "state")
+            pathlib.Path(folder, "loaded.sav").write_bytes(loaded)
+            cut_off_game(front_end, state, folder, "1\n丸亀屋\n10\nx\n9 loaded.sav\n".encode(), "(ロード→9")
+            journal = journals(state)[0]
+            good = journal.read_bytes()
+            line = [x for x in good.split(b"\n") if x.startswith(record)][0]
+            fields = line.split(b" ")
+            fields[2] = b"2000000000"
+            journal.write_bytes(good.replace(line, b" ".join(fields)))
+            refusals = [play(front_end, state, folder, b"", "--replay"),
+                        play(front_end, state, folder, b"", "--history"),
+                        play(front_end, state, folder, b"0\n", "--resume")]
+            check(all(r.returncode != 0 and b"status record" in r.stderr and
+                      "丸亀屋".encode() not in r.stdout for r in refusals),
+                  f"a {record[:1].decode()} record edited: refused by --replay, --history and --resume "
+                  f"{[r.stderr for r in refusals]!r}")
+            scores = play(front_end, state, folder, b"", "--scores")
+            check(b"2000000000" not in scores.stdout, f"the hall does not rank the edited figure {scores.stdout!r}")
 
 
 def terminal_asks_about_unfinished_games(front_end):
@@ -211,13 +240,13 @@ def finished_journals_are_bounded(front_end):
 
 
 def descendant(pid, program):
-    """The process running program below pid (faketime, script and su stand between)."""
+    """The process running program: pid, or one below it (script and su stand between)."""
+    if pathlib.Path(f"/proc/{pid}/cmdline").read_bytes().split(b"\0")[0] == program.encode():
+        return pid
     children = subprocess.run(["ps", "-o", "pid=,args=", "--ppid", str(pid)], capture_output=True,
                               text=True).stdout.splitlines()
     for line in children:
         child, args = line.split(None, 1)
-        if args.split()[0] == program:
-            return int(child)
         found = descendant(int(child), program)
         if found:
             return found
@@ -241,19 +270,27 @@ CUT_POINTS = {
 }
 
 
+def frozen_clock():
+    """The environment that freezes the clock at CLOCK without the faketime program, which a
+    hangup or SIGKILL would leave behind as a stale semaphore for the next one of its pid."""
+    library = sorted(pathlib.Path("/usr/lib").glob("*/faketime/libfaketime.so.1"))
+    return {"LD_PRELOAD": str(library[0]), "FAKETIME": CLOCK} if library else None
+
+
 def cut_on_a_terminal(front_end, folder, state, wrapper, how, point):
     """The game on a pseudo-terminal (behind wrapper), typed up to point, then cut by how."""
     typed, asked, half, _ = CUT_POINTS[point]
+    clock = frozen_clock()
     if wrapper == "su -":
         inner = " ".join(shlex.quote(word) for word in [
             "env", f"XDG_STATE_HOME={state}", "LC_ALL=C.UTF-8", "TERM=xterm",
-            "faketime", "-f", CLOCK, front_end])
+            *(f"{name}={value}" for name, value in clock.items()), front_end])
         game = terminal(inner, folder, TERMINAL, held=("su", "-", "root", "-c"), state=state)
     elif wrapper == "script":
-        game = terminal(front_end, folder, TERMINAL, state=state, arguments=("/dev/null",),
-                        held=("faketime", "-f", CLOCK, "script", "-qfc"))
+        game = terminal(front_end, folder, dict(TERMINAL, **clock), state=state,
+                        arguments=("/dev/null",), held=("script", "-qfc"))
     else:
-        game = terminal(front_end, folder, TERMINAL, state=state, held=("faketime", "-f", CLOCK))
+        game = terminal(front_end, folder, dict(TERMINAL, **clock), state=state)
     shown = game.wait_for("ゲームを始めますか".encode())
     for line in typed.splitlines():
         game.type(line.encode() + b"\r")
@@ -294,6 +331,9 @@ def no_interruption_finishes_a_game(front_end):
             ("pipes", "SIGHUP with the end of its input"), ("pipes", "SIGTERM")]
     if missing("script", "su", "ps"):
         return
+    if frozen_clock() is None:
+        skipped("libfaketime.so.1 is not installed (make test installs faketime)")
+        return
     for wrapper, how in ways:
         if wrapper == "su -" and os.geteuid() != 0:
             skipped("behind su -: needs root, to become root without a password")
@@ -331,6 +371,7 @@ def main():
     replays_equal_the_games(front_end, cases)
     resumed_games_go_on_as_never_cut(front_end)
     bad_journals_are_refused(front_end)
+    edited_records_are_refused_everywhere(front_end)
     terminal_asks_about_unfinished_games(front_end)
     finished_journals_are_bounded(front_end)
     no_interruption_finishes_a_game(front_end)

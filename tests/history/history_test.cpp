@@ -25,8 +25,9 @@ month_numbers month(int number, int funds, int debt, int shares = 0, int price =
     return m;
 }
 
-hall_entry game(std::int64_t score, const std::string& id, const std::string& daily = "") {
-    return {score, 10, "2026-01-01", id, "ABC", daily};
+hall_entry game(std::int64_t score, const std::string& id, const std::string& daily = "",
+               const std::string& how = "quit") {
+    return {score, 10, "2026-01-01", id, "ABC", daily, how, 11};
 }
 
 std::size_t characters(std::string_view text) {
@@ -45,13 +46,31 @@ TEST(GameSummary, TheScoreIsTheNetWorthOfTheLastReport) {
     journal.daily_first_second = 1767225600;
     game_summary summary;
     ASSERT_TRUE(summarize(journal, summary));
-    EXPECT_EQ(summary.months, 3u);
+    EXPECT_EQ(summary.months, 3u);  // two settlements between the reports, the third ended it
     EXPECT_EQ(summary.best_funds, 3000);
     EXPECT_EQ(summary.score, 2000 - 4000 + 10 * 56);
     EXPECT_EQ(summary.ended, "over");
     EXPECT_EQ(summary.daily_date, "2026-01-01");
     EXPECT_EQ(net_worth(month(1, 2147483647, 0, 2147483647, 80)), 2147483647LL + 2147483647LL * 80);
     EXPECT_FALSE(summarize(journal_contents{}, summary));
+}
+
+// A load's report is the last the player saw: the score is its worth, though no month was
+// settled after it; a game quit counts the settlements, not the month it was quit in.
+TEST(GameSummary, ALoadedReportIsTheLastAndMonthsAreSettlements) {
+    journal_contents journal;
+    month_numbers loaded = month(1, 2000000000, 0);
+    loaded.loaded = true;
+    journal.months = {month(1, 1000, 0), month(2, 926, 0), loaded};
+    journal.ending = journal_ending{"quit", {}};
+    game_summary summary;
+    ASSERT_TRUE(summarize(journal, summary));
+    EXPECT_EQ(summary.score, 2000000000);
+    EXPECT_EQ(summary.months, 1u);
+    EXPECT_EQ(month_openings(journal.months).size(), 2u);
+    const hall_entry entry = hall_entry_of(summary, "2026-01-01", "id");
+    EXPECT_EQ(entry.how, "quit");
+    EXPECT_EQ(entry.last_month, 1);
 }
 
 TEST(GameSummary, DatesAreUtc) {
@@ -79,8 +98,19 @@ TEST(HallOfFame, KeepsTheBestHundredOnceEachAndSaysWhereAGameStands) {
     EXPECT_EQ(days[1].id, "day2");
     hall_of_fame again;
     std::string problem;
-    ASSERT_TRUE(read_hall(hall_text(hall), again, problem)) << problem;
+    std::vector<std::size_t> damaged;
+    ASSERT_TRUE(read_hall(hall_text(hall), again, problem, damaged)) << problem;
+    EXPECT_TRUE(damaged.empty());
     EXPECT_EQ(hall_text(again), hall_text(hall));
+}
+
+// A bankrupt game must not read as a winner: it ranks below every game that did not end so.
+TEST(HallOfFame, AGameOverRanksBelowEveryOtherGame) {
+    hall_of_fame hall;
+    EXPECT_EQ(add_to_hall(hall, game(10, "small")), 1u);
+    EXPECT_EQ(add_to_hall(hall, game(5000, "bankrupt", "", "over")), 2u);
+    EXPECT_EQ(add_to_hall(hall, game(20, "input", "", "input")), 1u);
+    EXPECT_EQ(add_to_hall(hall, game(4000, "poorer bankrupt", "", "over")), 4u);
 }
 
 TEST(HallOfFame, RefusesWhatIsNoHall) {
@@ -88,21 +118,42 @@ TEST(HallOfFame, RefusesWhatIsNoHall) {
         std::string text, problem;
     } cases[] = {
         {"high scores\n", "not a marutebo hall of fame"},
-        {"marutebo-scores 2\n", "from a newer marutebo"},
-        {"marutebo-scores 1\ng 1 2\n", "damaged at line 2"},
-        {"marutebo-scores 1\ng 1 2 - id ABC -", "cut off in its last line"},
-        {"marutebo-scores 1\n\n", "damaged at line 2"},
+        {"marutebo-scores 3\n", "from a newer marutebo"},
     };
     for (const auto& c : cases) {
         hall_of_fame hall;
         std::string problem;
-        EXPECT_FALSE(read_hall(c.text, hall, problem)) << c.text;
+        std::vector<std::size_t> damaged;
+        EXPECT_FALSE(read_hall(c.text, hall, problem, damaged)) << c.text;
         EXPECT_EQ(problem, c.problem) << c.text;
     }
     hall_of_fame hall;
     std::string problem;
-    EXPECT_TRUE(read_hall("", hall, problem));
+    std::vector<std::size_t> damaged;
+    EXPECT_TRUE(read_hall("", hall, problem, damaged));
     EXPECT_TRUE(hall.games.empty());
+}
+
+// A damaged line costs that line alone; a first-version line (no ending) still reads.
+TEST(HallOfFame, ADamagedLineCostsThatLineAlone) {
+    const struct {
+        std::string text;
+        std::vector<std::size_t> damaged;
+        std::size_t kept;
+    } cases[] = {
+        {"marutebo-scores 1\ng 1 2\ng 5 3 2026-01-01 id ABC -\n", {2}, 1},
+        {"marutebo-scores 2\ng 5 3 2026-01-01 id ABC - quit 4\ng 1 2 - id2 ABC -", {3}, 1},
+        {"marutebo-scores 2\n\ng 5 3 2026-01-01 id ABC - over 4\nzzz\n", {2, 4}, 1},
+        {"marutebo-scores 2\ng 5 3 2026-01-01 id ABC - quit x\n", {2}, 0},
+    };
+    for (const auto& c : cases) {
+        hall_of_fame hall;
+        std::string problem;
+        std::vector<std::size_t> damaged;
+        EXPECT_TRUE(read_hall(c.text, hall, problem, damaged)) << c.text;
+        EXPECT_EQ(damaged, c.damaged) << c.text;
+        EXPECT_EQ(hall.games.size(), c.kept) << c.text;
+    }
 }
 
 TEST(MonthChart, FitsTheWidthInBlocksOrAscii) {

@@ -49,13 +49,18 @@ void add_table(const std::vector<month_numbers>& months) {
     for (std::size_t row = 1; row < japanese.size(); ++row) add('C', joined(japanese[row]));
 }
 
-// The hall kept in the browser; a damaged one is said, and a new one begins.
+// The hall kept in the browser; a damaged one is said, and a new one begins. A damaged line
+// costs that line alone.
 hall_of_fame kept_hall(std::string_view text) {
     hall_of_fame hall;
     std::string problem;
-    if (!read_hall(text, hall, problem)) {
+    std::vector<std::size_t> damaged_lines;
+    if (!read_hall(text, hall, problem, damaged_lines)) {
         add('N', "殿堂の記録が壊れていたので、新しく始めます (the hall of fame was damaged: " + problem + "; a new one begins)");
         hall = {};
+    } else if (!damaged_lines.empty()) {
+        add('N', "殿堂の記録の " + std::to_string(damaged_lines.size()) + " 行が壊れていたので、除きました (" +
+                     std::to_string(damaged_lines.size()) + " damaged line(s) of the hall of fame passed over)");
     }
     return hall;
 }
@@ -71,7 +76,7 @@ EMSCRIPTEN_KEEPALIVE int packet_size() { return static_cast<int>(packet.size());
 EMSCRIPTEN_KEEPALIVE const char* months_of(const char* journal, int size) {
     packet.clear();
     std::vector<month_numbers> months;
-    if (read_months(bytes_at(journal, size), months) && !months.empty()) {
+    if (read_months(bytes_at(journal, size), months) && !(months = month_openings(months)).empty()) {
         add('G', month_svg(months, history_language::japanese));
         add_table(months);
     }
@@ -93,9 +98,8 @@ EMSCRIPTEN_KEEPALIVE const char* finish_game(const char* hall_text_kept, int hal
         return packet.data();
     }
     hall_of_fame hall = kept_hall(bytes_at(hall_text_kept, hall_size));
-    const std::size_t place = add_to_hall(hall, {summary.score, summary.months, std::string(bytes_at(ended, ended_size)),
-                                                 std::string(bytes_at(id, id_size)), summary.last.store_name,
-                                                 summary.daily_date});
+    const std::size_t place = add_to_hall(hall, hall_entry_of(summary, std::string(bytes_at(ended, ended_size)),
+                                                              std::string(bytes_at(id, id_size))));
     add('H', hall_text(hall));
     add_lines('R', report_lines(summary, place, shown, history_language::japanese));
     add_lines('E', report_lines(summary, place, shown, history_language::english));
