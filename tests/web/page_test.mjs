@@ -464,9 +464,13 @@ test('a game played to its end reports its months as its status reports showed t
   const picture = await downloadedBy(page, () => page.click('#report .tools button'));
   assert.match(picture.toString(), /^<svg xmlns="http:\/\/www.w3.org\/2000\/svg"[^]*<\/svg>$/);
   const listed = (shown) => page.waitForFunction((line) => [...document.querySelectorAll('#hall-list li')]
-    .some((item) => item.textContent.includes(line)), { timeout: 20000 }, shown);
-  const entry = `${funds - debt + shares * price}  8か月  2026-01-01  丸亀屋`;
-  await listed(entry);
+    .some((item) => new RegExp(line).test(item.textContent)), { timeout: 20000 }, shown);
+  // Seven settlements, and the game quit at month 8's menu; the ending's column is as wide as
+  // the widest ending listed, its cells to the right.
+  const entry = `${funds - debt + shares * price}  7か月  2026-01-01 +8月に終了  丸亀屋`;
+  await listed(entry).catch(async (error) => {
+    throw new Error(`${error.message}: ${JSON.stringify(await page.$$eval('#hall-list li', (items) => items.map((item) => item.textContent)))}`);
+  });
   await page.reload();
   await ready(page);
   await listed(entry);
