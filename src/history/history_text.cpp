@@ -205,9 +205,9 @@ std::vector<std::string> hall_listing(const hall_of_fame& hall, const shown_name
         }
         return aligned(rows, true);
     };
-    std::vector<std::string> lines{japanese ? "殿堂 (点数: 資金 - 借金 + 株の値打ち、万円。ゲームオーバーはほかのすべてのあと)"
-                                            : "Hall of fame (score: funds - debt + shares at the price, 万円; "
-                                              "a game over after every other)"};
+    // Within 80 columns: a game over ranks after every other game, whatever its score.
+    std::vector<std::string> lines{japanese ? "殿堂 (点数: 資金 - 借金 + 株の値打ち、万円。ゲームオーバーは最後)"
+                                            : "Hall of fame (score: funds - debt + shares at the price, 万円; game overs last)"};
     const std::vector<hall_entry> ordinary = ordinary_games(hall), daily = daily_games(hall);
     if (ordinary.empty()) lines.push_back(japanese ? "まだありません。" : "none yet.");
     for (std::string& line : listed(ordinary, false)) lines.push_back(std::move(line));
