@@ -7,9 +7,11 @@ terminal's set has them and in ASCII where it has not.
 
 Usage: history_test.py FRONT_END CASES_FOLDER
 """
+import fcntl
 import os
 import pathlib
 import re
+import select
 import shutil
 import subprocess
 import sys
@@ -106,23 +108,34 @@ def damaged_hall_is_set_aside(front_end, cases):
               f"a damaged line is passed over, the other games kept: {played.stderr!r}")
 
 
-def games_finishing_at_once_are_all_kept(front_end, cases):
-    """Forty games, finishing two at a time: forty games in the hall."""
-    typed = (pathlib.Path(cases) / "first_months" / "input.txt").read_bytes()
+def games_finishing_at_once_are_all_kept(front_end):
+    """Forty games finish while the test holds the hall's lock (the state folder, flock); let
+    go, they all take the hall at once: each of the forty is in it."""
     with tempfile.TemporaryDirectory() as folder:
         state = os.path.join(folder, "state")
-        for _ in range(20):
-            pair = [subprocess.Popen([front_end], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL, cwd=folder, env=environment(state))
-                    for _ in range(2)]
-            for game in pair:
-                game.stdin.write(typed)
-            for game in pair:
-                game.stdin.close()  # both end at once
-            for game in pair:
-                game.wait(timeout=60)
-        games = pathlib.Path(state, "marutebo", "scores").read_bytes().count(b"\ng ")
-        check(games == 40, f"40 games in the hall ({games})")
+        kept = pathlib.Path(state, "marutebo")
+        kept.mkdir(parents=True, mode=0o700)
+        names = [f"G{number}" for number in range(40)]
+        lock = os.open(kept, os.O_RDONLY | os.O_DIRECTORY)
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        games = [subprocess.Popen([front_end], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL, cwd=folder, env=environment(state))
+                 for name in names]
+        for game, name in zip(games, names):
+            game.stdin.write(f"1\n{name}\n0\n".encode())
+            game.stdin.close()
+        # Each game has ended once its journal says so: its front end then waits for the lock.
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline and sum(
+                b"\ne quit " in path.read_bytes() for path in kept.glob("*.journal")) < len(names):
+            select.select([], [], [], 0.05)
+        fcntl.flock(lock, fcntl.LOCK_UN)
+        os.close(lock)
+        for game in games:
+            game.wait(timeout=60)
+        hall = (kept / "scores").read_bytes().decode().splitlines()[1:]
+        listed = sorted(line.split(" ")[5] for line in hall)
+        check(listed == sorted(names), f"every one of the 40 games is in the hall ({len(listed)})")
 
 
 def games_count_once(front_end, cases):
@@ -246,7 +259,7 @@ def main():
     tables_are_the_reports(front_end, cases)
     damaged_hall_is_set_aside(front_end, cases)
     games_count_once(front_end, cases)
-    games_finishing_at_once_are_all_kept(front_end, cases)
+    games_finishing_at_once_are_all_kept(front_end)
     daily_games_are_the_days(front_end)
     charts_fit_the_terminal(front_end, cases)
     report_reaches_the_terminal(front_end)
