@@ -1,7 +1,5 @@
 #include "history/game_summary.h"
 
-#include "history/hall_of_fame.h"
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -14,7 +12,8 @@ bool summarize(const journal_contents& journal, game_summary& summary) {
     summary = {};
     if (journal.months.empty()) return false;
     // Every month's report but the first follows a settlement, and a game over follows one.
-    const std::size_t openings = month_openings(journal.months).size();
+    const auto openings = static_cast<std::size_t>(std::count_if(
+        journal.months.begin(), journal.months.end(), [](const month_numbers& report) { return !report.loaded; }));
     const bool over = journal.ending && journal.ending->how == "over";
     summary.months = openings == 0 ? 0 : openings - 1 + (over ? 1 : 0);
     summary.best_funds = journal.months.front().funds;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "history/hall_of_fame.h"
 #include "journal/journal_format.h"
 
 struct game_summary {
@@ -31,7 +32,6 @@ std::vector<month_numbers> month_openings(const std::vector<month_numbers>& repo
 bool summarize(const journal_contents& journal, game_summary& summary);
 
 // The game's entry in the hall of fame, ended on the date given, under its journal's name.
-struct hall_entry;
 hall_entry hall_entry_of(const game_summary& summary, const std::string& ended_on, const std::string& id);
 
 // A second since 1970 as its UTC date, YYYY-MM-DD.

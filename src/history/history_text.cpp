@@ -151,7 +151,6 @@ std::string ending_words(const std::string& how, int month, history_language lan
     if (how == "quit") return japanese ? in_month + "終了" : "quit" + in_month;
     if (how == "over") return japanese ? in_month + "ゲームオーバー (資金切れ)" : "game over" + in_month + " (out of funds)";
     if (how == "input") return japanese ? in_month + "入力の終わり" : "input ended" + in_month;
-    if (how == "set-aside") return japanese ? in_month + "中断" : "set aside" + in_month;
     return "";
 }
 

@@ -15,8 +15,8 @@ struct journal_state {
     output_digest digest;        // of all the output, the replayed part's included
     // The record being played again, and how far each of its streams has been taken.
     journal_contents recorded;
+    // A new game's record is empty and of this format; a resumed one's journal keeps its own.
     std::size_t input_taken = 0, clocks_taken = 0, saves_taken = 0, loads_taken = 0, months_taken = 0;
-    int format = journal_format_number;  // of the journal written: a resumed one keeps its own
     std::string held_output;     // the replayed part's output, shown once it is all played
     std::size_t (*write_output)(const char*, std::size_t) = nullptr;
     bool ended = false;          // an end was recorded
@@ -103,7 +103,6 @@ void start_recording(journal_keeping keeping, std::string_view version,
 void start_resuming(journal_contents recorded, journal_keeping keeping) {
     journal = {};
     journal.mode = journal_mode::replaying_to_resume;
-    journal.format = recorded.format;
     journal.keeping = std::move(keeping);
     journal.daily_first_second = recorded.daily_first_second;
     journal.recorded = std::move(recorded);
@@ -266,7 +265,7 @@ void journal_month(const month_numbers& numbers) {
         check_status(numbers);
         return;
     }
-    if (numbers.loaded && journal.format < 2) return;  // a first-format journal goes on as it was
+    if (numbers.loaded && journal.recorded.format < 2) return;  // a first-format journal goes on as it was
     record(month_record(numbers));
 }
 

@@ -93,7 +93,13 @@ bool read_file_answer(const std::vector<std::string_view>& fields, std::size_t l
     return true;
 }
 
+// m is a month's opening report; n, a load's, came with the second format.
+bool is_status_record(std::string_view kind, int format) {
+    return kind == "m" || (kind == "n" && format >= 2);
+}
+
 bool read_month(const std::vector<std::string_view>& fields, month_numbers& numbers) {
+    numbers.loaded = fields[0] == "n";
     if (fields.size() != 12) return false;
     int* const numbers_in_order[] = {&numbers.month, &numbers.funds, &numbers.staff_usable,
                                      &numbers.staff_total, &numbers.goods,
@@ -140,10 +146,9 @@ bool read_record(std::string_view line, journal_contents& journal) {
         journal.daily_first_second = first;
         return true;
     }
-    if (kind == "m" || (kind == "n" && journal.format >= 2)) {
+    if (is_status_record(kind, journal.format)) {
         month_numbers numbers;
         if (!read_month(fields, numbers)) return false;
-        numbers.loaded = kind == "n";
         journal.months.push_back(std::move(numbers));
         return true;
     }
@@ -322,9 +327,8 @@ bool read_months(std::string_view text, std::vector<month_numbers>& months) {
         const std::size_t end = std::min(text.find('\n', at), text.size());
         const std::string_view line = text.substr(at, end - at);
         month_numbers numbers;
-        if (line.starts_with("m ") || (line.starts_with("n ") && first.format >= 2)) {
+        if (is_status_record(line.substr(0, line.find(' ')), first.format)) {
             if (!read_month(split_fields(line), numbers)) return false;
-            numbers.loaded = line[0] == 'n';
             months.push_back(std::move(numbers));
         }
         at = end + 1;

@@ -30,6 +30,19 @@ hall_entry game(std::int64_t score, const std::string& id, const std::string& da
     return {score, 10, "2026-01-01", id, "ABC", daily, how, 11};
 }
 
+struct hall_read {
+    bool read = false;
+    hall_of_fame hall;
+    std::string problem;
+    std::vector<std::size_t> damaged;
+};
+
+hall_read read_hall_of(std::string_view text) {
+    hall_read got;
+    got.read = read_hall(text, got.hall, got.problem, got.damaged);
+    return got;
+}
+
 std::size_t characters(std::string_view text) {
     std::size_t count = 0;
     while (!text.empty()) {
@@ -96,12 +109,10 @@ TEST(HallOfFame, KeepsTheBestHundredOnceEachAndSaysWhereAGameStands) {
     ASSERT_EQ(days.size(), 3u);
     EXPECT_EQ(days[0].id, "day3");
     EXPECT_EQ(days[1].id, "day2");
-    hall_of_fame again;
-    std::string problem;
-    std::vector<std::size_t> damaged;
-    ASSERT_TRUE(read_hall(hall_text(hall), again, problem, damaged)) << problem;
-    EXPECT_TRUE(damaged.empty());
-    EXPECT_EQ(hall_text(again), hall_text(hall));
+    const hall_read again = read_hall_of(hall_text(hall));
+    ASSERT_TRUE(again.read) << again.problem;
+    EXPECT_TRUE(again.damaged.empty());
+    EXPECT_EQ(hall_text(again.hall), hall_text(hall));
 }
 
 // A bankrupt game must not read as a winner: it ranks below every game that did not end so.
@@ -113,46 +124,30 @@ TEST(HallOfFame, AGameOverRanksBelowEveryOtherGame) {
     EXPECT_EQ(add_to_hall(hall, game(4000, "poorer bankrupt", "", "over")), 4u);
 }
 
-TEST(HallOfFame, RefusesWhatIsNoHall) {
-    const struct {
-        std::string text, problem;
-    } cases[] = {
-        {"high scores\n", "not a marutebo hall of fame"},
-        {"marutebo-scores 3\n", "from a newer marutebo"},
-    };
-    for (const auto& c : cases) {
-        hall_of_fame hall;
-        std::string problem;
-        std::vector<std::size_t> damaged;
-        EXPECT_FALSE(read_hall(c.text, hall, problem, damaged)) << c.text;
-        EXPECT_EQ(problem, c.problem) << c.text;
-    }
-    hall_of_fame hall;
-    std::string problem;
-    std::vector<std::size_t> damaged;
-    EXPECT_TRUE(read_hall("", hall, problem, damaged));
-    EXPECT_TRUE(hall.games.empty());
-}
-
-// A damaged line costs that line alone; a first-version line (no ending) still reads.
-TEST(HallOfFame, ADamagedLineCostsThatLineAlone) {
+// A text that is no hall is refused whole; a damaged line costs that line alone, and a
+// first-version line (no ending) still reads.
+TEST(HallOfFame, ADamagedLineCostsThatLineAloneAndWhatIsNoHallIsRefused) {
     const struct {
         std::string text;
+        bool read;
+        std::string problem;
         std::vector<std::size_t> damaged;
         std::size_t kept;
     } cases[] = {
-        {"marutebo-scores 1\ng 1 2\ng 5 3 2026-01-01 id ABC -\n", {2}, 1},
-        {"marutebo-scores 2\ng 5 3 2026-01-01 id ABC - quit 4\ng 1 2 - id2 ABC -", {3}, 1},
-        {"marutebo-scores 2\n\ng 5 3 2026-01-01 id ABC - over 4\nzzz\n", {2, 4}, 1},
-        {"marutebo-scores 2\ng 5 3 2026-01-01 id ABC - quit x\n", {2}, 0},
+        {"high scores\n", false, "not a marutebo hall of fame", {}, 0},
+        {"marutebo-scores 3\n", false, "from a newer marutebo", {}, 0},
+        {"", true, "", {}, 0},
+        {"marutebo-scores 1\ng 1 2\ng 5 3 2026-01-01 id ABC -\n", true, "", {2}, 1},
+        {"marutebo-scores 2\ng 5 3 2026-01-01 id ABC - quit 4\ng 1 2 - id2 ABC -", true, "", {3}, 1},
+        {"marutebo-scores 2\n\ng 5 3 2026-01-01 id ABC - over 4\nzzz\n", true, "", {2, 4}, 1},
+        {"marutebo-scores 2\ng 5 3 2026-01-01 id ABC - quit x\n", true, "", {2}, 0},
     };
     for (const auto& c : cases) {
-        hall_of_fame hall;
-        std::string problem;
-        std::vector<std::size_t> damaged;
-        EXPECT_TRUE(read_hall(c.text, hall, problem, damaged)) << c.text;
-        EXPECT_EQ(damaged, c.damaged) << c.text;
-        EXPECT_EQ(hall.games.size(), c.kept) << c.text;
+        const hall_read got = read_hall_of(c.text);
+        EXPECT_EQ(got.read, c.read) << c.text;
+        EXPECT_EQ(got.problem, c.problem) << c.text;
+        EXPECT_EQ(got.damaged, c.damaged) << c.text;
+        EXPECT_EQ(got.hall.games.size(), c.kept) << c.text;
     }
 }
 
