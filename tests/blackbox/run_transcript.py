@@ -31,6 +31,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
+from clock import MISSING, frozen_at, libfaketime  # noqa: E402
+
 FROZEN_CLOCK = "2026-01-01 00:00:00"
 
 
@@ -142,23 +145,14 @@ def main() -> int:
     game = pathlib.Path(sys.argv[1]).resolve()
     case = pathlib.Path(sys.argv[2])
     through = sys.argv[4] if len(sys.argv) > 4 and sys.argv[3] == "--through" else None
-    if shutil.which("faketime") is None:
-        print("skipped: faketime is not installed (make build installs it)")
+    if libfaketime() is None:
+        print("skipped: " + MISSING)
         return 77
     command = [str(pathlib.Path(through).resolve())] if through else [str(game)]
-    # faketime preloads itself ahead of a sanitized build's runtime; that order is fine. The
-    # sanitizer's allocator would read the clock while it starts, before libfaketime is ready,
-    # and libfaketime's own start allocates: the two wait for each other for ever (seen with
-    # Debian 12's libfaketime 0.9.10 and clang 14). The allocator reads no clock when it never
-    # gives memory back to the system early.
-    env = dict(os.environ, TZ="UTC", LC_ALL="C.UTF-8",
-               ASAN_OPTIONS=":".join(filter(None, [os.environ.get("ASAN_OPTIONS"),
-                                                   "verify_asan_link_order=0",
-                                                   "allocator_release_to_os_interval_ms=-1"])))
+    env = dict(os.environ, TZ="UTC", LC_ALL="C.UTF-8", **frozen_at(FROZEN_CLOCK))
 
     def play(typed, folder):
-        run = subprocess.run(["faketime", "-f", FROZEN_CLOCK, *command], input=typed,
-                             capture_output=True, cwd=folder, env=env, timeout=60)
+        run = subprocess.run(command, input=typed, capture_output=True, cwd=folder, env=env, timeout=60)
         return run.returncode, run.stdout, run.stderr
     if sys.argv[3:] == ["--regenerate"]:
         return regenerate(case, play)

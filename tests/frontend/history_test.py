@@ -20,6 +20,7 @@ import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
 from checks import check, run_as_test, skipped  # noqa: E402
+from clock import MISSING, frozen_at, libfaketime  # noqa: E402
 from locales import make_locale, in_locale  # noqa: E402
 
 CLOCK = "2026-01-01 00:00:00"
@@ -36,8 +37,8 @@ def environment(state, **more):
 
 
 def play(front_end, state, folder, typed, *arguments, clock=CLOCK):
-    return subprocess.run(["faketime", "-f", clock, front_end, *arguments], input=typed,
-                          capture_output=True, cwd=folder, env=environment(state), timeout=60)
+    return subprocess.run([front_end, *arguments], input=typed, capture_output=True, cwd=folder,
+                          env=dict(environment(state), **frozen_at(clock)), timeout=60)
 
 
 def reported_months(transcript):
@@ -256,6 +257,9 @@ def report_reaches_the_terminal(front_end):
 
 def main():
     front_end, cases = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    if libfaketime() is None:
+        skipped(MISSING)
+        return
     tables_are_the_reports(front_end, cases)
     damaged_hall_is_set_aside(front_end, cases)
     games_count_once(front_end, cases)

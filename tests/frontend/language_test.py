@@ -18,7 +18,8 @@ import sys
 import tempfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from checks import check, run_as_test  # noqa: E402
+from checks import check, run_as_test, skipped  # noqa: E402
+from clock import MISSING, frozen_at, libfaketime  # noqa: E402
 
 CLOCK = "2026-01-01 00:00:00"
 JAPANESE = re.compile(r"[\u3000-\u30ff\u4e00-\u9fff\uff00-\uffef]")
@@ -29,8 +30,18 @@ def play(front_end, folder, typed, *arguments, env=None):
     environment = {name: value for name, value in os.environ.items() if name != "MARUTEBO_LANGUAGE"}
     environment.update(LANG="C.UTF-8", LC_ALL="C.UTF-8", TZ="UTC", XDG_STATE_HOME=os.path.join(folder, "state"),
                        **(env or {}))
-    return subprocess.run(["faketime", "-f", CLOCK, front_end, *arguments], input=typed, capture_output=True,
-                          cwd=folder, env=environment, timeout=60)
+    return subprocess.run([front_end, *arguments], input=typed, capture_output=True, cwd=folder,
+                          env=dict(environment, **frozen_at(CLOCK)), timeout=60)
+
+
+def played(run):
+    """The dialogue of a game that ended as a game does: status 0, and on standard error only
+    the game's own lines (a save refused). Anything else (the clock's library failing, say) is
+    the fault reported, before any line is compared."""
+    errors = run.stderr.decode(errors="replace")
+    if run.returncode != 0 or any(not line.startswith("marutebo: ") for line in errors.splitlines()):
+        raise RuntimeError(f"the front end ended with status {run.returncode}: {errors[-500:]}")
+    return run.stdout.decode()
 
 
 def catalog_is_the_dialogue(root):
@@ -73,9 +84,9 @@ def transcripts_in_english(front_end, cases):
         expected = (case / "expected.txt").read_text(encoding="utf-8")
         names = set(re.findall(r"^(.*)店舗この名前ではじめます。$", expected, re.M))
         with tempfile.TemporaryDirectory() as folder:
-            english = play(front_end, folder, typed, "--language", "en").stdout.decode()
+            english = played(play(front_end, folder, typed, "--language", "en"))
         with tempfile.TemporaryDirectory() as folder:
-            both = play(front_end, folder, typed, "--language", "both").stdout.decode()
+            both = played(play(front_end, folder, typed, "--language", "both"))
         left = english_of(expected.split("\n"), english.split("\n"), names)
         check(english.count("\n") == expected.count("\n") and not left,
               f"{case.name}: a line of English for each line, none left in Japanese: {left[:3]}")
@@ -111,9 +122,9 @@ def random_scripts_in_english(front_end):
     def run(seed):
         with tempfile.TemporaryDirectory() as folder:
             typed = random_script(seed)
-            japanese = play(front_end, folder, typed).stdout.decode()
+            japanese = played(play(front_end, folder, typed))
         with tempfile.TemporaryDirectory() as folder:
-            english = play(front_end, folder, typed, "--language", "en").stdout.decode()
+            english = played(play(front_end, folder, typed, "--language", "en"))
         # The names typed are ASCII: whatever is Japanese in the English is untranslated.
         left = [line for line in english.split("\n") if JAPANESE.search(line)]
         return seed, japanese.count("\n") == english.count("\n"), left
@@ -148,6 +159,9 @@ def language_is_chosen(front_end):
 def main():
     front_end, cases, root = (os.path.abspath(path) for path in sys.argv[1:4])
     catalog_is_the_dialogue(pathlib.Path(root))
+    if libfaketime() is None:
+        skipped(MISSING)
+        return
     transcripts_in_english(front_end, cases)
     random_scripts_in_english(front_end)
     language_is_chosen(front_end)

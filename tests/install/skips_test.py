@@ -36,22 +36,28 @@ def main():
     python = sys.executable
     node = subprocess.run(["sh", "-c", "command -v node"], capture_output=True,
                           text=True).stdout.strip()
-    # (the script, the tool taken away or an environment that points at none, whether the
-    # whole script is skipped)
+    # (the script, the tool taken away or an environment that points at none, what its skip
+    # must name, whether the whole script is skipped)
+    no_clock = {"LIBFAKETIME": "/nonexistent/libfaketime.so.1"}
     rows = [
-        ([python, tests / "frontend/tmux_test.py", play], "tmux", {}, True),
-        ([python, tests / "install/install_test.py", build], "groff", {}, True),
-        ([python, tests / "install/debian_package_test.py", source], "lintian", {}, True),
+        ([python, tests / "frontend/tmux_test.py", play], "tmux", {}, ["tmux"], True),
+        ([python, tests / "install/install_test.py", build], "groff", {}, ["groff"], True),
+        ([python, tests / "install/debian_package_test.py", source], "lintian", {}, ["lintian"], True),
         ([python, tests / "blackbox/run_transcript.py", game, tests / "blackbox/cases/first_months"],
-         "faketime", {}, True),
-        ([python, tests / "blackbox/save_faults.py", game, *sys.argv[5:6]], "strace", {}, False),
+         None, no_clock, ["libfaketime"], True),
+        ([python, tests / "frontend/language_test.py", play, tests / "blackbox/cases", source],
+         None, no_clock, ["libfaketime"], False),
+        ([python, tests / "frontend/history_test.py", play, tests / "blackbox/cases"],
+         None, no_clock, ["libfaketime"], True),
+        ([python, tests / "blackbox/save_faults.py", game, *sys.argv[5:6]], "strace", {}, ["strace"], False),
     ]
     if node:
+        # Where puppeteer-core is not installed, that is what the page's test says first.
         rows.append(([node, tests / "web/page_test.mjs", os.path.join(source, "build-web/site"),
                       tests / "blackbox/cases", game], None,
                      {"CHROMIUM": "/nonexistent/chromium", "FIREFOX": "/nonexistent/firefox"},
-                     True))
-    for command, tool, environment, whole in rows:
+                     ["/nonexistent/chromium", "puppeteer-core"], True))
+    for command, tool, environment, names, whole in rows:
         with tempfile.TemporaryDirectory() as folder:
             env = dict(os.environ, **environment)
             if tool:
@@ -60,8 +66,7 @@ def main():
                                   text=True, env=env, timeout=300, cwd=folder)
         said = [line for line in done.stdout.splitlines() if line.startswith("skipped: ")]
         # Named, with what installs it (other tools may be missing here too, named beside it).
-        named = any((tool or environment.get("CHROMIUM")) in line and "installs" in line
-                    for line in said)
+        named = any(name in line and "installs" in line for line in said for name in names)
         check(named and (done.returncode == 77 if whole else done.returncode == 0),
               f"{pathlib.Path(command[1]).name} without {tool or environment}: status "
               f"{done.returncode}, {said[:2] or done.stdout[-200:] + done.stderr[-200:]}")

@@ -108,13 +108,23 @@ async function typeAndWait(page, typed, wanted) {
   }, { timeout: 20000 }, wanted);
 }
 
+// The environment that freezes a Linux program's clock at clock ("2026-01-01 00:00:00"):
+// libfaketime preloaded, as the faketime program does, without the semaphore that a faketime
+// killed leaves behind for the next one of its pid. LIBFAKETIME names another library.
+const libfaketime = process.env.LIBFAKETIME ?? readdirSync('/usr/lib')
+  .map((folder) => join('/usr/lib', folder, 'faketime', 'libfaketime.so.1')).find(existsSync);
+const faketimeMissing = libfaketime && existsSync(libfaketime) ? false
+  : 'libfaketime.so.1 is not installed (make test installs faketime)';
+function frozenAt(clock) {
+  return { ...process.env, TZ: 'UTC', LC_ALL: 'C.UTF-8', LD_PRELOAD: libfaketime, FAKETIME: clock };
+}
+
 // The Linux game, played with the same input under the same frozen clock; gives the folder.
 function playOnLinux(typed) {
   const folder = mkdtempSync(join(tmpdir(), 'marutebo-linux-'));
   const clock = new Date(frozenClock).toISOString().replace('T', ' ').slice(0, 19);
-  execFileSync('faketime', ['-f', clock, linuxGame], {
-    cwd: folder, input: cp932Encode(typed.map((line) => line + '\n').join('')),
-    env: { ...process.env, TZ: 'UTC', LC_ALL: 'C.UTF-8' },
+  execFileSync(linuxGame, [], {
+    cwd: folder, input: cp932Encode(typed.map((line) => line + '\n').join('')), env: frozenAt(clock),
   });
   return folder;
 }
@@ -125,7 +135,7 @@ function cp932Encode(text) {
 }
 
 for (const name of readdirSync(cases).sort()) {
-  test(`transcript ${name} typed into the page`, async () => {
+  test(`transcript ${name} typed into the page`, { skip: faketimeMissing }, async () => {
     const { page, problems } = await openPage(browser);
     const typed = lines(join(cases, name, 'input.txt'));
     await typeLines(page, typed);
@@ -405,11 +415,11 @@ test('a damaged link says what is wrong, and the page plays', async () => {
   }
 });
 
-test('a journal file from the terminal is watched; an edited one is refused; an unfinished one is played on', async () => {
+test('a journal file from the terminal is watched; an edited one is refused; an unfinished one is played on', { skip: faketimeMissing }, async () => {
   const folder = mkdtempSync(join(tmpdir(), 'marutebo-journals-'));
-  execFileSync('faketime', ['-f', '2026-01-01 00:00:00', frontEnd], {
+  execFileSync(frontEnd, [], {
     cwd: folder, input: readFileSync(join(cases, 'first_months', 'input.txt')),
-    env: { ...process.env, TZ: 'UTC', LC_ALL: 'C.UTF-8', XDG_STATE_HOME: folder },
+    env: { ...frozenAt('2026-01-01 00:00:00'), XDG_STATE_HOME: folder },
   });
   const kept = join(folder, 'marutebo', readdirSync(join(folder, 'marutebo'))[0]);
   const records = readFileSync(kept, 'latin1');
@@ -478,7 +488,7 @@ test('a game played to its end reports its months as its status reports showed t
   await page.close();
 });
 
-test("two of today's games with the same answers are the same game, on the page as in the terminal", async () => {
+test("two of today's games with the same answers are the same game, on the page as in the terminal", { skip: faketimeMissing }, async () => {
   const typed = ['1', '日替', '8', 'day.sav', '9', 'day.sav', '10', 'x', '1', '1', 'x', '0'];
   const shown = [];
   for (const hour of [1, 23]) {
@@ -493,9 +503,9 @@ test("two of today's games with the same answers are the same game, on the page 
   }
   assert.equal(shown[0], shown[1]);
   const folder = mkdtempSync(join(tmpdir(), 'marutebo-daily-'));
-  const terminal = execFileSync('faketime', ['-f', '2026-01-01 12:34:56', frontEnd, '--daily'], {
+  const terminal = execFileSync(frontEnd, ['--daily'], {
     cwd: folder, input: typed.map((line) => line + '\n').join(''),
-    env: { ...process.env, TZ: 'UTC', LC_ALL: 'C.UTF-8', XDG_STATE_HOME: folder },
+    env: { ...frozenAt('2026-01-01 12:34:56'), XDG_STATE_HOME: folder },
   }).toString();
   rmSync(folder, { recursive: true });
   assert.equal(shown[0], terminal);
@@ -503,12 +513,12 @@ test("two of today's games with the same answers are the same game, on the page 
 
 // A browser that prefers English is offered it; chosen, the game's lines come in English (the
 // terminal front end's --language en, line for line), and the choice outlasts a reload.
-test("English offered and chosen: the game's lines are the terminal's English, and the page's words, kept after a reload", async () => {
+test("English offered and chosen: the game's lines are the terminal's English, and the page's words, kept after a reload", { skip: faketimeMissing }, async () => {
   const input = lines(join(cases, 'first_months', 'input.txt'));
   const folder = mkdtempSync(join(tmpdir(), 'marutebo-english-'));
-  const english = execFileSync('faketime', ['-f', '2026-01-01 00:00:00', frontEnd, '--language', 'en'], {
+  const english = execFileSync(frontEnd, ['--language', 'en'], {
     cwd: folder, input: input.map((line) => line + '\n').join(''),
-    env: { ...process.env, TZ: 'UTC', LC_ALL: 'C.UTF-8', XDG_STATE_HOME: folder },
+    env: { ...frozenAt('2026-01-01 00:00:00'), XDG_STATE_HOME: folder },
   }).toString();
   rmSync(folder, { recursive: true });
   const { page, problems } = await openPage(browser);
@@ -562,7 +572,7 @@ test('a save is kept across a reload and loads back', async () => {
   await page.close();
 });
 
-test('a save made by the Linux build is uploaded and loaded', async () => {
+test('a save made by the Linux build is uploaded and loaded', { skip: faketimeMissing }, async () => {
   const linux = playOnLinux(['1', '北海', '4', '3000', 'x', '8', '北海.sav', '0']);
   const { page, problems } = await openPage(browser);
   await (await page.$('#upload')).uploadFile(join(linux, '北海.sav'));

@@ -43,6 +43,7 @@ from run_transcript import FROZEN_CLOCK, run_case  # noqa: E402
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
 from checks import check, run_as_test, skipped  # noqa: E402
+from clock import MISSING, frozen_at, libfaketime  # noqa: E402
 
 READ_ONLY, HIDDEN, ARCHIVE = 0x1, 0x2, 0x20
 CTRL_C_EXIT = 0xC000013A % 256  # STATUS_CONTROL_C_EXIT, as wine's exit status shows it
@@ -59,8 +60,10 @@ WINE_DIAGNOSTIC = re.compile(rb"^[0-9a-f]{4}:(err|fixme|warn|trace):")
 
 
 def wine_command():
-    """wine's program, or None where it is not installed."""
-    for candidate in (shutil.which("wine64"), shutil.which("wine"), "/usr/lib/wine/wine64"):
+    """wine's program, or None where it is not installed. The loader itself comes first:
+    Debian's wine package puts a wrapper on the PATH that writes its own warning ("it looks
+    like wine32 is missing") on standard error ahead of the game's."""
+    for candidate in ("/usr/lib/wine/wine64", shutil.which("wine64"), shutil.which("wine")):
         if candidate and os.path.exists(candidate):
             return candidate
     return None
@@ -74,11 +77,11 @@ class wine:
         self.env = dict(os.environ, WINEPREFIX=os.path.join(scratch, "prefix"), WINEDEBUG="-all",
                         WINEDLLOVERRIDES="mscoree,mshtml=", TZ="UTC", TMPDIR=scratch,
                         FAKETIME_DONT_FAKE_MONOTONIC="1")
-        self.frozen = ["faketime", "-f", FROZEN_CLOCK]
+        self.frozen = frozen_at(FROZEN_CLOCK)
         self.command = wine_command()
         server = os.path.join(os.path.dirname(self.command), "wineserver")
         self.server = server if os.path.exists(server) else "wineserver"
-        subprocess.run([*self.frozen, self.command, "wineboot", "--init"], env=self.env,
+        subprocess.run([self.command, "wineboot", "--init"], env=dict(self.env, **self.frozen),
                        capture_output=True, timeout=300)
         # Once the prefix is made, wine's desktop and services (its shell, service manager,
         # device and plug-and-play managers, RPC) are left unstarted: a console program needs
@@ -91,9 +94,9 @@ class wine:
         errors (WINEDEBUG=err+all) are taken out of standard error; when the game ends without
         writing anything, they are printed, so that the log says why (a run once failed so,
         and could not be made to fail again)."""
-        run = subprocess.run([*self.frozen, self.command, self.exe, *arguments], input=typed,
+        run = subprocess.run([self.command, self.exe, *arguments], input=typed,
                              capture_output=True, cwd=folder, timeout=120,
-                             env=dict(self.env, WINEDEBUG="err+all"))
+                             env=dict(self.env, WINEDEBUG="err+all", **self.frozen))
         wines, games = [], []
         for line in run.stderr.splitlines(keepends=True):
             (wines if WINE_DIAGNOSTIC.match(line) else games).append(line)
@@ -405,6 +408,9 @@ def main():
         return
     if wine_command() is None:
         skipped("wine64 is not installed (make test installs it)")
+        return
+    if libfaketime() is None:
+        skipped(MISSING)
         return
     # Each part in a wine prefix of its own, so that the parts run side by side.
     with tempfile.TemporaryDirectory() as scratch:
