@@ -17,6 +17,7 @@ import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
 from checks import check, missing, run_as_test, skipped  # noqa: E402
+from clock import MISSING, frozen_at, libfaketime  # noqa: E402
 from pty_terminal import terminal  # noqa: E402
 
 CLOCK = "2026-01-01 00:00:00"
@@ -33,8 +34,8 @@ def environment(state):
 
 
 def play(front_end, state, folder, typed, *arguments, clock=CLOCK):
-    return subprocess.run(["faketime", "-f", clock, front_end, *arguments], input=typed,
-                          capture_output=True, cwd=folder, env=environment(state), timeout=60)
+    return subprocess.run([front_end, *arguments], input=typed, capture_output=True, cwd=folder,
+                          env=dict(environment(state), **frozen_at(clock)), timeout=60)
 
 
 def journals(state):
@@ -68,8 +69,8 @@ class cut_off_game:
     def __init__(self, front_end, state, folder, typed, asked, signal_number=signal.SIGHUP,
                  then_end_input=False):
         self.process = subprocess.Popen(
-            ["faketime", "-f", CLOCK, front_end], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-            stderr=subprocess.DEVNULL, cwd=folder, env=environment(state))
+            [front_end], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+            cwd=folder, env=dict(environment(state), **frozen_at(CLOCK)))
         self.process.stdin.write(typed)
         self.process.stdin.flush()
         self.seen = b""
@@ -81,15 +82,28 @@ class cut_off_game:
                 if not got:
                     break
                 self.seen += got
-        # The front end hangs up (faketime, its parent, is left to clean up after it).
-        front_end = subprocess.run(["pgrep", "-P", str(self.process.pid)], capture_output=True,
-                                   text=True).stdout.split()
-        for pid in front_end:
-            os.kill(int(pid), signal_number)
+        self.process.send_signal(signal_number)
         if then_end_input:
             self.process.stdin.close()
         self.seen += self.process.stdout.read()
         self.status = self.process.wait(timeout=30)
+
+
+def odd_names_replay(front_end):
+    """Store and file names made of what the journal must write otherwise ("-" alone is its
+    empty field, "%" its escape, the space its separator): each game, saved and loaded under
+    that name (a file name the game takes holds no space), is watched again exactly."""
+    for store in ["-", "--", "%", "%2D", "a b", "~!", "丸亀屋"]:
+        name = store.replace(" ", "")
+        with tempfile.TemporaryDirectory() as folder:
+            state = os.path.join(folder, "state")
+            typed = f"1\n{store}\n8 {name}\n9 {name}\n2\n30\nx\n0\n".encode()
+            played = play(front_end, state, folder, typed)
+            again = play(front_end, state, folder, b"", "--replay")
+            check(played.returncode == 0 and again.returncode == 0 and again.stdout == played.stdout
+                  and os.path.exists(os.path.join(folder, name)),
+                  f"a store named {store!r}, a save {name!r}: the replay is the game's dialogue exactly "
+                  f"{again.stderr!r}")
 
 
 def resumed_games_go_on_as_never_cut(front_end):
@@ -156,7 +170,7 @@ def bad_journals_are_refused(front_end):
             took = time.monotonic() - started
             line = refused.stderr.decode(errors="replace")
             check(refused.returncode == 2 and refused.stdout == b"" and line.count("\n") == 1 and
-                  name in line and took < 1 + 0.5,  # faketime's start is the half second
+                  name in line and took < 1,
                   f"{name}: refused in {took:.2f} s: {line.strip()}")
         after = [(p.name, p.stat().st_mtime_ns, p.stat().st_size) for p in journals(state)]
         check(before == after, "no journal of the state folder changed")
@@ -270,17 +284,10 @@ CUT_POINTS = {
 }
 
 
-def frozen_clock():
-    """The environment that freezes the clock at CLOCK without the faketime program, which a
-    hangup or SIGKILL would leave behind as a stale semaphore for the next one of its pid."""
-    library = sorted(pathlib.Path("/usr/lib").glob("*/faketime/libfaketime.so.1"))
-    return {"LD_PRELOAD": str(library[0]), "FAKETIME": CLOCK} if library else None
-
-
 def cut_on_a_terminal(front_end, folder, state, wrapper, how, point):
     """The game on a pseudo-terminal (behind wrapper), typed up to point, then cut by how."""
     typed, asked, half, _ = CUT_POINTS[point]
-    clock = frozen_clock()
+    clock = frozen_at(CLOCK)
     if wrapper == "su -":
         inner = " ".join(shlex.quote(word) for word in [
             "env", f"XDG_STATE_HOME={state}", "LC_ALL=C.UTF-8", "TERM=xterm",
@@ -331,9 +338,6 @@ def no_interruption_finishes_a_game(front_end):
             ("pipes", "SIGHUP with the end of its input"), ("pipes", "SIGTERM")]
     if missing("script", "su", "ps"):
         return
-    if frozen_clock() is None:
-        skipped("libfaketime.so.1 is not installed (make test installs faketime)")
-        return
     for wrapper, how in ways:
         if wrapper == "su -" and os.geteuid() != 0:
             skipped("behind su -: needs root, to become root without a password")
@@ -366,9 +370,11 @@ def no_interruption_finishes_a_game(front_end):
 
 def main():
     front_end, cases = os.path.abspath(sys.argv[1]), sys.argv[2]
-    if missing("faketime"):
+    if libfaketime() is None:
+        skipped(MISSING)
         return
     replays_equal_the_games(front_end, cases)
+    odd_names_replay(front_end)
     resumed_games_go_on_as_never_cut(front_end)
     bad_journals_are_refused(front_end)
     edited_records_are_refused_everywhere(front_end)

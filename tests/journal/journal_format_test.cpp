@@ -65,3 +65,67 @@ TEST(ReadMonths, TakesTheMonthRecordsAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each field as the journal writes it: a space-free run of bytes that reads back as it was.
+// "-" alone stands for the empty field, so a field that is "-" must be written otherwise.
+struct field_case {
+    std::string bytes;
+    std::string written;
+};
+
+const field_case field_cases[] = {
+    {"", "-"},
+    {"-", "%2D"},
+    {"--", "--"},
+    {"a-", "a-"},
+    {"%", "%25"},
+    {"%2D", "%252D"},
+    {" ", "%20"},
+    {"a b", "a%20b"},
+    {"\n", "%0A"},
+    {"\r\n", "%0D%0A"},
+    {"\t", "%09"},
+    {std::string(1, '\0'), "%00"},
+    {"\x7f", "%7F"},
+    {"\x80", "%80"},
+    {"\xff", "%FF"},
+    {"\x8A\xDB\x8B\x54\x89\xAE", "%8A%DB%8BT%89%AE"},  // 丸亀屋 in CP932: a trail byte may be T
+    {"!~", "!~"},
+    {"Bob", "Bob"},
+};
+
+TEST(JournalField, EscapesWhatWouldBreakTheRecordAndReadsBack) {
+    for (const field_case& each : field_cases) {
+        std::string record;
+        append_field(record, each.bytes);
+        EXPECT_EQ(record, " " + each.written) << "for the bytes " << testing::PrintToString(each.bytes);
+        std::string read;
+        EXPECT_TRUE(read_field(each.written, read)) << each.written;
+        EXPECT_EQ(read, each.bytes) << each.written;
+    }
+}
+
+TEST(JournalField, WritesEveryByteSoThatItReadsBack) {
+    for (int byte = 0; byte < 256; ++byte) {
+        const std::string bytes(1, static_cast<char>(byte));
+        std::string record;
+        append_field(record, bytes);
+        const std::string written = record.substr(1);
+        const bool plain = byte > ' ' && byte <= '~' && byte != '%' && byte != '-';
+        EXPECT_EQ(written.size(), plain ? 1u : 3u) << byte;
+        EXPECT_EQ(written.find_first_of(" \n\r"), std::string::npos) << byte;
+        std::string read;
+        EXPECT_TRUE(read_field(written, read) && read == bytes) << byte;
+    }
+}
+
+TEST(JournalField, RefusesWhatNoWritingMakes) {
+    for (const std::string_view damaged : {"", "%", "%4", "a%", "%G0", "%0G", "%%41"}) {
+        std::string read;
+        EXPECT_FALSE(read_field(damaged, read)) << damaged;
+    }
+}
+
+}  // namespace
