@@ -63,6 +63,12 @@ def game_by_absolute_path_only(play):
         return
     if missing("unshare", "mount"):
         return
+    # In a chroot, / is no mount point, and no mount namespace can be made of it.
+    made = run(["unshare", "-m", "true"])
+    if made.returncode != 0:
+        skipped(f"hiding /proc needs a mount namespace, which cannot be made here: "
+                f"{made.stderr.decode(errors='replace').strip()}")
+        return
     with tempfile.TemporaryDirectory() as folder:
         planted = os.path.join(folder, "marutebo")
         marker = os.path.join(folder, "planted-ran")
