@@ -46,7 +46,7 @@ export async function journalOfLink(text, hash) {
     throw new Error('damaged (not base64url)');
   }
   try {
-    return await streamed(deflated, new DecompressionStream('deflate-raw'), text.longestJournal);
+    return await streamed(deflated, new DecompressionStream('deflate-raw'), text.longestLinkJournal);
   } catch (error) {
     throw error.message.startsWith('larger') ? error : new Error('damaged (it does not inflate)');
   }

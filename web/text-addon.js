@@ -67,6 +67,8 @@ export class TextAddon {
     this.escapeWait = module._escape_wait();
     // The largest journal the game plays again, in bytes.
     this.longestJournal = module._longest_journal();
+    // The largest journal a shared link may unfold to.
+    this.longestLinkJournal = module._longest_link_journal();
     this.language = 'ja';
     this.english = null;        // the English module, once asked for (a promise)
     this.englishModule = null;  // and once it is there

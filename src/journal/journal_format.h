@@ -35,8 +35,18 @@ inline constexpr int journal_format_number = 2;
 inline constexpr int oldest_journal_format = 1;  // read still: it has no n records
 inline constexpr std::string_view journal_first_word = "marutebo-journal";
 
-// A journal is refused beyond this: a game of many thousand months fits.
-inline constexpr std::size_t longest_journal_bytes = 1 << 20;
+// A journal is refused beyond this: a game of over a hundred thousand months fits (a month
+// with a save and a load takes some 200 bytes), and the whole of it is held while it plays.
+inline constexpr std::size_t longest_journal_bytes = 16 << 20;
+
+// What a host says, once, when the journal it writes passes that bound: the game goes on, but
+// cut off from then on it cannot be continued.
+inline constexpr const char journal_bound_passed[] =
+    "marutebo: this game's journal has passed 16 MiB, beyond which no journal is read back: "
+    "if the game is cut off from now on, it cannot be continued\n";
+
+// A shared link unfolds to at most this: it is a few kilobytes, and holds no months.
+inline constexpr std::size_t longest_link_journal_bytes = 1 << 20;
 
 // The running digest of a game's output.
 struct output_digest {

@@ -138,6 +138,45 @@ def resumed_games_go_on_as_never_cut(front_end):
               "--resume with no unfinished game: one line and status 1")
 
 
+def long_games_resume(front_end):
+    """A game of 12,000 months, a load in each (a journal of some 2 MB), cut off: resumed, it
+    goes on as the game never cut off."""
+    loaded = "大和屋\r\n900\r\n15\r\n5\r\n50\r\n200\r\n0\r\n1\r\n1\r\n0\r\n".encode("cp932")
+    last = loaded.replace("大和屋".encode("cp932"), "最後屋".encode("cp932"))
+    first = b"1\nA\n" + b"9 loaded.sav\n10\nx\n" * 12000 + b"9 last.sav\n"
+    rest = b"2\n30\nx\n8 after.sav\n0\n"
+    with tempfile.TemporaryDirectory() as whole, tempfile.TemporaryDirectory() as cut:
+        for folder in (whole, cut):
+            pathlib.Path(folder, "loaded.sav").write_bytes(loaded)
+            pathlib.Path(folder, "last.sav").write_bytes(last)
+        play(front_end, os.path.join(whole, "state"), whole, first + rest)
+        state = os.path.join(cut, "state")
+        cut_off_game(front_end, state, cut, first, "最後屋")
+        size = sum(path.stat().st_size for path in journals(state))
+        resumed = play(front_end, state, cut, rest, "--resume")
+        check(size > 1 << 20 and resumed.returncode == 0 and
+              pathlib.Path(cut, "after.sav").read_bytes() == pathlib.Path(whole, "after.sav").read_bytes(),
+              f"a 12,000-month game cut off ({size} bytes of journal) goes on as never cut "
+              f"{resumed.stderr[-200:]!r}")
+
+
+def journals_past_the_bound_say_so(front_end):
+    """A game whose journal passes 16 MiB (80,000 months, a load in each) says so once, on
+    standard error, and plays to its end; its journal is then refused in one line."""
+    loaded = "大和屋\r\n900\r\n15\r\n5\r\n50\r\n200\r\n0\r\n1\r\n1\r\n0\r\n".encode("cp932")
+    with tempfile.TemporaryDirectory() as folder:
+        state = os.path.join(folder, "state")
+        pathlib.Path(folder, "loaded.sav").write_bytes(loaded)
+        played = play(front_end, state, folder, b"1\nA\n" + b"9 loaded.sav\n10\nx\n" * 80000 + b"0\n")
+        watched = play(front_end, state, folder, b"", "--replay")
+        check(played.returncode == 0 and played.stdout.count("何をしますか？".encode()) > 80000 and
+              played.stderr == b"marutebo: this game's journal has passed 16 MiB, beyond which no journal "
+                               b"is read back: if the game is cut off from now on, it cannot be continued\n" and
+              watched.returncode == 2 and b"larger than 16777216 bytes" in watched.stderr,
+              f"past 16 MiB the game says so once and goes on; its journal is refused "
+              f"{played.stderr[-300:]!r} {watched.stderr!r}")
+
+
 def bad_journals_are_refused(front_end):
     """Each bad journal: status 2 within a second, one line naming it, nothing on standard
     output, and the state folder as it was."""
@@ -153,7 +192,7 @@ def bad_journals_are_refused(front_end):
             "truncated": good[:-1],
             "newer": b"marutebo-journal 9 9.0\n",
             "not a journal": b"\x89PNG\r\n",
-            "too large": good + b"i x\n" * (1 << 18),
+            "too large": good + b"i x\n" * (1 << 22),
             "edited by hand": edited,
             "a month record edited": good.replace(b"\nm 1 1000 ", b"\nm 1 9999 ", 1),
             "a month record left out": b"\n".join(line for line in good.split(b"\n")
@@ -376,6 +415,8 @@ def main():
     replays_equal_the_games(front_end, cases)
     odd_names_replay(front_end)
     resumed_games_go_on_as_never_cut(front_end)
+    long_games_resume(front_end)
+    journals_past_the_bound_say_so(front_end)
     bad_journals_are_refused(front_end)
     edited_records_are_refused_everywhere(front_end)
     terminal_asks_about_unfinished_games(front_end)

@@ -123,6 +123,7 @@ EMSCRIPTEN_KEEPALIVE int journal_finished(const char* bytes, int size) {
 
 // The largest journal a game plays again.
 EMSCRIPTEN_KEEPALIVE int longest_journal() { return static_cast<int>(longest_journal_bytes); }
+EMSCRIPTEN_KEEPALIVE int longest_link_journal() { return static_cast<int>(longest_link_journal_bytes); }
 
 // The journal as small as it goes into a link ('T').
 EMSCRIPTEN_KEEPALIVE const char* journal_for_link(const char* bytes, int size) {

@@ -19,6 +19,7 @@ constexpr int journal_descriptor = 3;
 
 bool syncing = false;  // each hand-over is on the disk before the game goes on
 bool broken = false;
+std::size_t journal_bytes = 0;  // in the journal so far, a resumed game's record included
 
 bool read_whole(int fd, std::string& text) {
     char block[65536];
@@ -70,11 +71,16 @@ journal_setup journal_from_host(int argc, char** argv) {
         !read_whole(journal_descriptor, setup.recorded)) {
         setup.recorded.clear();  // read as an empty journal, which is refused
     }
+    journal_bytes = setup.recorded.size();
     return setup;
 }
 
 void write_to_host_journal(std::string_view records) {
     if (broken) return;
+    if (journal_bytes <= longest_journal_bytes && journal_bytes + records.size() > longest_journal_bytes) {
+        std::fputs(journal_bound_passed, stderr);
+    }
+    journal_bytes += records.size();
     while (!records.empty()) {
         const ssize_t written = system_calls::write(journal_descriptor, records.data(), records.size());
         if (written < 0 && errno == EINTR) continue;

@@ -22,6 +22,7 @@ namespace {
 constexpr std::size_t finished_journals_kept = 100;
 
 HANDLE journal_file = INVALID_HANDLE_VALUE;
+std::size_t journal_bytes = 0;  // in the journal so far, a resumed game's record included
 
 // The folder, made where missing; empty when the system names no place for it.
 std::wstring journal_folder() {
@@ -135,6 +136,7 @@ journal_setup journal_from_host(int argc, char** argv) {
             std::exit(1);
         }
         setup.request = journal_request::resume;
+        journal_bytes = setup.recorded.size();
     } else {
         if (folder.empty()) return setup;
         remove_old_journals(folder);
@@ -150,6 +152,10 @@ journal_setup journal_from_host(int argc, char** argv) {
 
 void write_to_host_journal(std::string_view records) {
     if (journal_file == INVALID_HANDLE_VALUE) return;
+    if (journal_bytes <= longest_journal_bytes && journal_bytes + records.size() > longest_journal_bytes) {
+        std::fputs(journal_bound_passed, stderr);
+    }
+    journal_bytes += records.size();
     begin_uninterrupted();
     bool written = true;
     while (written && !records.empty()) {
