@@ -150,6 +150,10 @@ export async function openPage(context, clock = frozenClock,
     }
   });
   page.on('requestfailed', (request) => problems.push(`failed: ${request.url()}`));
+  // The console's word for a file the server lacks names no file: the response does.
+  page.on('response', (response) => {
+    if (response.status() >= 400) problems.push(`${response.status()} from the server: ${response.url()}`);
+  });
   page.on('dialog', (dialog) => dialog.accept());
   await page.evaluateOnNewDocument((now) => {
     Date.now = () => now;
