@@ -98,6 +98,19 @@ def traced(game, folder, typed, injected):
     return run.returncode, run.stdout.decode("cp932")
 
 
+def folder_read_once(game, folder):
+    """A folder is read for stale temporaries at the first save into it, not at every save:
+    the listing costs as much as the folder holds."""
+    listed = os.path.join(folder, "..", os.path.basename(folder) + ".strace")
+    run = subprocess.run(["strace", "-f", "-o", listed, "-e", "trace=getdents64", game],
+                         input=b"1\nXYZ\n" + b"8 game.sav\n" * 5 + b"0\n", capture_output=True,
+                         cwd=folder, timeout=60, env=NO_LEAK_CHECK)
+    reads = [line for line in open(listed) if "getdents64(" in line]
+    os.unlink(listed)
+    check(run.returncode == 0 and run.stdout.decode("cp932").count("セーブ完了") == 5 and len(reads) == 2,
+          f"five saves read their folder once (a listing and its end): {len(reads)} reads")
+
+
 def save_without_proc(game, folder):
     """The save in a mount namespace whose /proc is empty."""
     save = os.path.join(folder, "game.sav")
@@ -135,6 +148,7 @@ def unusual_systems(game):
                       and os.listdir(folder) == ["game.sav"],
                       f"{number.name} while naming acts once the save is in place "
                       f"(status {status}, {os.listdir(folder)})")
+            folder_read_once(game, folder)
         if os.path.exists(save):
             os.unlink(save)
         if "--sanitized" in sys.argv:

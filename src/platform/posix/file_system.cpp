@@ -22,6 +22,8 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/posix/file_names.h"
 #include "platform/posix/find_name.h"
@@ -254,6 +256,20 @@ void remove_stale_temporaries(int folder, int opened_to_read) {
     ::closedir(listing);
 }
 
+// A folder is read for stale temporaries at the first save into it in a program run, not at
+// every save: the listing costs as much as the folder holds (a folder of ten thousand files
+// made each save six times as slow), and a stale file is left only by a save killed in an
+// instant. The folders of a run are few; past the first 64, each save reads its folder again.
+bool swept_already(int folder) {
+    static std::vector<std::pair<dev_t, ino_t>> swept;
+    struct stat status {};
+    if (system_calls::fstat(folder, &status) != 0) return false;
+    const std::pair<dev_t, ino_t> which{status.st_dev, status.st_ino};
+    if (std::find(swept.begin(), swept.end(), which) != swept.end()) return true;
+    if (swept.size() < 64) swept.push_back(which);
+    return false;
+}
+
 bool write_and_rename(std::string_view contents, const save_target& target,
                       std::string& reason) {
     std::string temporary;
@@ -268,7 +284,11 @@ bool write_and_rename(std::string_view contents, const save_target& target,
     const int folder = system_calls::openat(target.found.folder.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         system_calls::fsync(folder);
-        remove_stale_temporaries(target.found.folder.fd, folder);
+        if (swept_already(folder)) {
+            system_calls::close(folder);
+        } else {
+            remove_stale_temporaries(target.found.folder.fd, folder);
+        }
     }
     return true;
 }
