@@ -23,7 +23,8 @@ bool write_all(int fd, std::string_view bytes) {
 // and so on; the name, or empty when none could be written.
 std::string keep_damaged_copy(const journal_folder& folder, std::string_view text) {
     for (int number = 1; number < 1000; ++number) {
-        const std::string name = std::string(damaged_hall_file_name) + (number == 1 ? "" : "." + std::to_string(number));
+        std::string name = damaged_hall_file_name;
+        if (number > 1) name.append(".").append(std::to_string(number));
         const int fd = openat(folder.fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) return "";

@@ -66,8 +66,8 @@ void after_the_game(const converters& c, const journal_folder& folder, const ope
     std::string text, problem;
     journal_contents contents;
     game_summary summary;
-    // A journal past the bound is no journal to read back (a game of over a hundred thousand
-    // months): it is not read at all, so that the front end's memory stays as it was.
+    // A journal past the bound is no journal to read back (over seventy thousand months, a
+    // load in each): it is not read at all, so that the front end's memory stays as it was.
     struct stat status {};
     if (journal.fd < 0 || fstat(journal.fd, &status) != 0 ||
         static_cast<std::uint64_t>(status.st_size) > longest_journal_bytes || !read_journal_file(journal.fd, text) ||

@@ -35,8 +35,8 @@ inline constexpr int journal_format_number = 2;
 inline constexpr int oldest_journal_format = 1;  // read still: it has no n records
 inline constexpr std::string_view journal_first_word = "marutebo-journal";
 
-// A journal is refused beyond this: a game of over a hundred thousand months fits (a month
-// with a save and a load takes some 200 bytes), and the whole of it is held while it plays.
+// A journal is refused beyond this: a game of over seventy thousand months fits even with a
+// load in each (some 220 bytes a month), and the whole of it is held while it plays.
 inline constexpr std::size_t longest_journal_bytes = 16 << 20;
 
 // What a host says, once, when the journal it writes passes that bound: the game goes on, but
