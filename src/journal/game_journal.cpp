@@ -13,9 +13,9 @@ struct journal_state {
     std::string waiting;         // records not yet handed to the writer
     std::string input_line;      // input bytes taken since the last input record
     output_digest digest;        // of all the output, the replayed part's included
-    // The record being played again, and how far each of its streams has been taken.
+    // The record being played again, and how far each of its streams has been taken. A new
+    // game's record is empty and of this format; a resumed one's journal keeps its own.
     journal_contents recorded;
-    // A new game's record is empty and of this format; a resumed one's journal keeps its own.
     std::size_t input_taken = 0, clocks_taken = 0, saves_taken = 0, loads_taken = 0, months_taken = 0;
     std::string held_output;     // the replayed part's output, shown once it is all played
     std::size_t (*write_output)(const char*, std::size_t) = nullptr;
@@ -250,7 +250,7 @@ namespace {
 // load's report.
 void check_status(const month_numbers& shown) {
     const std::vector<month_numbers>& recorded = journal.recorded.months;
-    if (recorded.empty() || (shown.loaded && journal.recorded.format < 2)) return;
+    if (recorded.empty() || (shown.loaded && !records_load_reports(journal.recorded.format))) return;
     if (journal.months_taken >= recorded.size() || recorded[journal.months_taken] != shown) {
         differs("the game as played again shows other numbers than its status record " +
                 std::to_string(journal.months_taken + 1) + " says");
@@ -265,7 +265,7 @@ void journal_month(const month_numbers& numbers) {
         check_status(numbers);
         return;
     }
-    if (numbers.loaded && journal.recorded.format < 2) return;  // a first-format journal goes on as it was
+    if (numbers.loaded && !records_load_reports(journal.recorded.format)) return;  // a first-format journal goes on as it was
     record(month_record(numbers));
 }
 

@@ -95,7 +95,7 @@ bool read_file_answer(const std::vector<std::string_view>& fields, std::size_t l
 
 // m is a month's opening report; n, a load's, came with the second format.
 bool is_status_record(std::string_view kind, int format) {
-    return kind == "m" || (kind == "n" && format >= 2);
+    return kind == "m" || (kind == "n" && records_load_reports(format));
 }
 
 bool read_month(const std::vector<std::string_view>& fields, month_numbers& numbers) {

@@ -33,6 +33,9 @@
 
 inline constexpr int journal_format_number = 2;
 inline constexpr int oldest_journal_format = 1;  // read still: it has no n records
+
+// Whether a journal of this format records the status report a load shows (n).
+inline bool records_load_reports(int format) { return format >= 2; }
 inline constexpr std::string_view journal_first_word = "marutebo-journal";
 
 // A journal is refused beyond this: a game of over seventy thousand months fits even with a
@@ -44,6 +47,13 @@ inline constexpr std::size_t longest_journal_bytes = 16 << 20;
 inline constexpr const char journal_bound_passed[] =
     "marutebo: this game's journal has passed 16 MiB, beyond which no journal is read back: "
     "if the game is cut off from now on, it cannot be continued\n";
+
+// Counts more bytes into the journal's written ones: true the one time they pass the bound.
+inline bool passes_journal_bound(std::size_t& written, std::size_t more) {
+    const bool passes = written <= longest_journal_bytes && written + more > longest_journal_bytes;
+    written += more;
+    return passes;
+}
 
 // A shared link unfolds to at most this: it is a few kilobytes, and holds no months.
 inline constexpr std::size_t longest_link_journal_bytes = 1 << 20;

@@ -21,6 +21,8 @@ from clock import MISSING, frozen_at, libfaketime  # noqa: E402
 from pty_terminal import terminal  # noqa: E402
 
 CLOCK = "2026-01-01 00:00:00"
+# A save of month 1 with 900 in funds, of a store named 大和屋.
+LOADED_SAVE = "大和屋\r\n900\r\n15\r\n5\r\n50\r\n200\r\n0\r\n1\r\n1\r\n0\r\n".encode("cp932")
 LATER = "2026-07-01 12:00:00"
 
 
@@ -112,10 +114,9 @@ def resumed_games_go_on_as_never_cut(front_end):
     and month 2's save is the save of the game never cut off."""
     first = "1\n丸亀屋\n8 kept.sav\n9 loaded.sav\n2\n30\n".encode()
     rest = b"x\n8 month2.sav\n0\n"
-    loaded = "大和屋\r\n900\r\n15\r\n5\r\n50\r\n200\r\n0\r\n1\r\n1\r\n0\r\n".encode("cp932")
     with tempfile.TemporaryDirectory() as whole, tempfile.TemporaryDirectory() as cut:
         for folder in (whole, cut):
-            pathlib.Path(folder, "loaded.sav").write_bytes(loaded)
+            pathlib.Path(folder, "loaded.sav").write_bytes(LOADED_SAVE)
         never_cut = play(front_end, os.path.join(whole, "state"), whole, first + rest)
         state = os.path.join(cut, "state")
         game = cut_off_game(front_end, state, cut, first, "何か1文字")
@@ -141,13 +142,12 @@ def resumed_games_go_on_as_never_cut(front_end):
 def long_games_resume(front_end):
     """A game of 12,000 months, a load in each (a journal of some 2 MB), cut off: resumed, it
     goes on as the game never cut off."""
-    loaded = "大和屋\r\n900\r\n15\r\n5\r\n50\r\n200\r\n0\r\n1\r\n1\r\n0\r\n".encode("cp932")
-    last = loaded.replace("大和屋".encode("cp932"), "最後屋".encode("cp932"))
+    last = LOADED_SAVE.replace("大和屋".encode("cp932"), "最後屋".encode("cp932"))
     first = b"1\nA\n" + b"9 loaded.sav\n10\nx\n" * 12000 + b"9 last.sav\n"
     rest = b"2\n30\nx\n8 after.sav\n0\n"
     with tempfile.TemporaryDirectory() as whole, tempfile.TemporaryDirectory() as cut:
         for folder in (whole, cut):
-            pathlib.Path(folder, "loaded.sav").write_bytes(loaded)
+            pathlib.Path(folder, "loaded.sav").write_bytes(LOADED_SAVE)
             pathlib.Path(folder, "last.sav").write_bytes(last)
         play(front_end, os.path.join(whole, "state"), whole, first + rest)
         state = os.path.join(cut, "state")
@@ -163,10 +163,9 @@ def long_games_resume(front_end):
 def journals_past_the_bound_say_so(front_end):
     """A game whose journal passes 16 MiB (80,000 months, a load in each) says so once, on
     standard error, and plays to its end; its journal is then refused in one line."""
-    loaded = "大和屋\r\n900\r\n15\r\n5\r\n50\r\n200\r\n0\r\n1\r\n1\r\n0\r\n".encode("cp932")
     with tempfile.TemporaryDirectory() as folder:
         state = os.path.join(folder, "state")
-        pathlib.Path(folder, "loaded.sav").write_bytes(loaded)
+        pathlib.Path(folder, "loaded.sav").write_bytes(LOADED_SAVE)
         played = play(front_end, state, folder, b"1\nA\n" + b"9 loaded.sav\n10\nx\n" * 80000 + b"0\n")
         watched = play(front_end, state, folder, b"", "--replay")
         check(played.returncode == 0 and played.stdout.count("何をしますか？".encode()) > 80000 and
@@ -218,11 +217,10 @@ def bad_journals_are_refused(front_end):
 def edited_records_are_refused_everywhere(front_end):
     """A status record edited (a month's funds, a load's report): --replay, --history and
     --resume each refuse it, naming the record, and the hall of fame does not take it."""
-    loaded = "大和屋\r\n900\r\n15\r\n5\r\n50\r\n200\r\n0\r\n1\r\n1\r\n0\r\n".encode("cp932")
     for record in (b"m 2 ", b"n 1 "):
         with tempfile.TemporaryDirectory() as folder:
             state = os.path.join(folder, "state")
-            pathlib.Path(folder, "loaded.sav").write_bytes(loaded)
+            pathlib.Path(folder, "loaded.sav").write_bytes(LOADED_SAVE)
             cut_off_game(front_end, state, folder, "1\n丸亀屋\n10\nx\n9 loaded.sav\n".encode(), "(ロード→9")
             journal = journals(state)[0]
             good = journal.read_bytes()

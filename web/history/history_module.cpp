@@ -75,8 +75,10 @@ EMSCRIPTEN_KEEPALIVE int packet_size() { return static_cast<int>(packet.size());
 // journal holds no month.
 EMSCRIPTEN_KEEPALIVE const char* months_of(const char* journal, int size) {
     packet.clear();
-    std::vector<month_numbers> months;
-    if (read_months(bytes_at(journal, size), months) && !(months = month_openings(months)).empty()) {
+    std::vector<month_numbers> reports;
+    const std::vector<month_numbers> months =
+        read_months(bytes_at(journal, size), reports) ? month_openings(reports) : std::vector<month_numbers>{};
+    if (!months.empty()) {
         add('G', month_svg(months, history_language::japanese));
         add_table(months);
     }

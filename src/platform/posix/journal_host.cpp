@@ -77,10 +77,7 @@ journal_setup journal_from_host(int argc, char** argv) {
 
 void write_to_host_journal(std::string_view records) {
     if (broken) return;
-    if (journal_bytes <= longest_journal_bytes && journal_bytes + records.size() > longest_journal_bytes) {
-        std::fputs(journal_bound_passed, stderr);
-    }
-    journal_bytes += records.size();
+    if (passes_journal_bound(journal_bytes, records.size())) std::fputs(journal_bound_passed, stderr);
     while (!records.empty()) {
         const ssize_t written = system_calls::write(journal_descriptor, records.data(), records.size());
         if (written < 0 && errno == EINTR) continue;

@@ -152,10 +152,7 @@ journal_setup journal_from_host(int argc, char** argv) {
 
 void write_to_host_journal(std::string_view records) {
     if (journal_file == INVALID_HANDLE_VALUE) return;
-    if (journal_bytes <= longest_journal_bytes && journal_bytes + records.size() > longest_journal_bytes) {
-        std::fputs(journal_bound_passed, stderr);
-    }
-    journal_bytes += records.size();
+    if (passes_journal_bound(journal_bytes, records.size())) std::fputs(journal_bound_passed, stderr);
     begin_uninterrupted();
     bool written = true;
     while (written && !records.empty()) {
