@@ -25,9 +25,13 @@ struct journal_state {
     std::optional<std::int64_t> daily_first_second;
     std::int64_t clock_readings = 0;
     std::string differs;         // why a replay stopped in the input, said at the finish
+    bool show_output = true;     // false: a replay only checked, its output never shown
+    std::vector<month_numbers> replayed_reports;  // the status reports a replay showed
 };
 
-journal_state journal;
+// One journal a thread: a program plays one game, and a server checks a game in each of its
+// threads at once.
+thread_local journal_state journal;
 
 bool replaying() {
     return journal.mode == journal_mode::replaying_to_resume ||
@@ -111,8 +115,16 @@ void start_resuming(journal_contents recorded, journal_keeping keeping) {
 void start_replaying(journal_contents recorded) {
     journal = {};
     journal.mode = journal_mode::replaying_to_watch;
+    journal.daily_first_second = recorded.daily_first_second;
     journal.recorded = std::move(recorded);
 }
+
+void start_checking(journal_contents recorded) {
+    start_replaying(std::move(recorded));
+    journal.show_output = false;
+}
+
+const std::vector<month_numbers>& replayed_status_reports() { return journal.replayed_reports; }
 
 namespace {
 
@@ -181,6 +193,13 @@ std::int64_t journal_clock(const std::function<std::int64_t()>& live) {
         const std::vector<clock_reading>& clocks = journal.recorded.clocks;
         if (journal.clocks_taken < clocks.size()) {
             const clock_reading& reading = clocks[journal.clocks_taken++];
+            // A game of the day's readings are the day's seconds: any other reading would be
+            // draws of the player's choosing under the day's name.
+            if (journal.daily_first_second &&
+                reading.seconds != *journal.daily_first_second + journal.clock_readings) {
+                differs("the game of the day's clock reading " + std::to_string(journal.clocks_taken) +
+                        " is not the day's");
+            }
             if (reading.digest != journal.digest.value) {
                 differs("the game as played again says other things than were recorded (before clock reading " +
                         std::to_string(journal.clocks_taken) + ")");
@@ -236,7 +255,7 @@ std::size_t journal_output(const char* bytes, std::size_t size,
     if (journal.mode == journal_mode::none) return write(bytes, size);
     add_to_digest(journal.digest, std::string_view(bytes, size));
     if (replaying()) {
-        journal.held_output.append(bytes, size);
+        if (journal.show_output) journal.held_output.append(bytes, size);
         return size;
     }
     return write(bytes, size);
@@ -263,6 +282,7 @@ void check_status(const month_numbers& shown) {
 void journal_month(const month_numbers& numbers) {
     if (replaying()) {
         check_status(numbers);
+        journal.replayed_reports.push_back(numbers);
         return;
     }
     if (numbers.loaded && !records_load_reports(journal.recorded.format)) return;  // a first-format journal goes on as it was
@@ -272,7 +292,9 @@ void journal_month(const month_numbers& numbers) {
 void journal_game_end(std::string_view how) {
     if (replaying()) {
         const std::optional<journal_ending>& ending = journal.recorded.ending;
-        if (!ending || ending->how != how || (ending->digest && *ending->digest != journal.digest.value)) {
+        // The game writes its own ending with the digest of all it showed: one without is not
+        // the game's.
+        if (!ending || ending->how != how || !ending->digest || *ending->digest != journal.digest.value) {
             differs("the game as played again ends otherwise than it was recorded");
         }
         return;

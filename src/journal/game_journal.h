@@ -54,6 +54,13 @@ void start_resuming(journal_contents recorded, journal_keeping keeping);
 // is shown only once the whole record has been played and found the same.
 void start_replaying(journal_contents recorded);
 
+// The same, for checking alone: the output is never shown, nor held.
+void start_checking(journal_contents recorded);
+
+// The status reports the replay has shown so far, in order, a load's among them: the game's
+// own figures, whatever the record said.
+const std::vector<month_numbers>& replayed_status_reports();
+
 // One byte of input (0 to 255, or -1 at the end) from the record, or from live();
 // live_waiting() says whether live() would wait for the player.
 int journal_input_byte(int (*live)(), bool (*live_waiting)());
