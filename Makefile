@@ -1,6 +1,7 @@
 # make play: build the game and its terminal front end, and play.   make test: every test.
 # make windows: marutebo.exe and the zip for Windows players, cross-built with MinGW-w64.
 # make web: the game in a web page (build-web/site/, static files), served on 127.0.0.1.
+# make board: the board of the day's server, on its default SQLite database, on 127.0.0.1.
 # Each installs what it needs from Debian's packages first.
 
 # The build trees are CMake's presets (CMakePresets.json): build, asan, play, windows, web,
@@ -13,7 +14,7 @@ FUZZ_SECONDS ?= 60
 # The newest entry's of debian/changelog, as the build takes it.
 VERSION := $(shell scripts/version)
 
-.PHONY: play play-build deb test build build-asan windows windows-tests web web-site \
+.PHONY: play play-build deb test build board build-asan windows windows-tests web web-site \
         web-packages web-test-packages fuzz clean
 
 # Only the game, the front end and the manual pages (so that cmake --install works after it),
@@ -38,6 +39,15 @@ build:
 	@scripts/install-deps build
 	cmake --preset build
 	cmake --build --preset build -j $(JOBS)
+
+# The board of the day as `marutebo-board` runs it with no options: on 127.0.0.1:8040, its
+# database sqlite:board.sqlite in ~/.local/state/marutebo/. It prints its address; Ctrl-C ends it.
+board:
+	@scripts/install-deps build
+	@mkdir -p build
+	@{ cmake --preset build && cmake --build --preset build -j $(JOBS) --target marutebo-board; } \
+	   > build/board-build.log 2>&1 || { cat build/board-build.log; exit 1; }
+	@build/marutebo-board
 
 # The sanitizer build is the Clang build: every test runs with GCC (above) and with Clang.
 build-asan:

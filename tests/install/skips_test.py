@@ -51,6 +51,10 @@ def main():
          None, no_clock, ["libfaketime"], True),
         ([python, tests / "blackbox/save_faults.py", game, *sys.argv[5:6]], "strace", {}, ["strace"], False),
     ]
+    board = os.path.join(build, "marutebo-board")
+    if os.path.exists(board):
+        rows.append(([python, tests / "board/board_test.py", board, play, "postgresql"], None,
+                     {"POSTGRESQL_BIN": "/nonexistent"}, ["PostgreSQL"], True))
     if node:
         # Where puppeteer-core is not installed, that is what the page's test says first.
         rows.append(([node, tests / "web/page_test.mjs", os.path.join(source, "build-web/site"),
