@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -154,6 +155,81 @@ std::string newest_journal_name(const journal_folder& folder) {
     if (folder.fd < 0) return "";
     const std::vector<std::string> names = journal_names(folder);
     return names.empty() ? "" : names.back();
+}
+
+bool newest_finished_daily_journal(const journal_folder& folder, std::string& text) {
+    if (folder.fd < 0) return false;
+    const std::vector<std::string> names = journal_names(folder);
+    for (auto name = names.rbegin(); name != names.rend(); ++name) {
+        const int fd = open_in_folder(folder, *name, O_RDONLY);
+        if (fd < 0) continue;
+        text.clear();
+        const bool read = file_is_finished(fd) && read_journal_file(fd, text);
+        close(fd);
+        journal_contents contents;
+        std::string problem;
+        if (read && read_journal(text, contents, problem) && contents.daily_first_second) return true;
+    }
+    return false;
+}
+
+namespace {
+
+constexpr const char* board_token_name = "board-token";
+
+// The token file's token; false, with why, when it is there but holds none, or is no plain file.
+bool read_board_token(const journal_folder& folder, std::string& token, std::string& problem) {
+    const int fd = open_in_folder(folder, board_token_name, O_RDONLY);
+    if (fd < 0) {
+        problem = std::string(board_token_name) + " is not a plain file";
+        return false;
+    }
+    const bool read = read_until_end(fd, token, 512);
+    close(fd);
+    while (!token.empty() && token.back() == '\n') token.pop_back();
+    if (read && token.size() == 64 && token.find_first_not_of("0123456789abcdef") == token.npos) return true;
+    problem = std::string(board_token_name) + " holds no token: remove it to have a new one made";
+    return false;
+}
+
+}  // namespace
+
+std::string board_token(const journal_folder& folder, std::string& problem) {
+    if (folder.fd < 0) {
+        problem = folder.problem;
+        return "";
+    }
+    std::string token;
+    struct stat status {};
+    if (fstatat(folder.fd, board_token_name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
+        return read_board_token(folder, token, problem) ? token : "";
+    }
+    unsigned char random[32];
+    if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+        problem = std::strerror(errno);
+        return "";
+    }
+    static constexpr char digits[] = "0123456789abcdef";
+    for (const unsigned char byte : random) {
+        token += digits[byte >> 4];
+        token += digits[byte & 15];
+    }
+    // Made whole under another name and then linked in: a token half written is never read, and
+    // of two front ends making one at once, the first one's is kept and the other reads it.
+    const std::string made = std::string(board_token_name) + "." + std::to_string(getpid());
+    const int fd = openat(folder.fd, made.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const std::string line = token + "\n";
+    const bool written = fd >= 0 && write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()) &&
+                         fsync(fd) == 0;
+    if (fd >= 0) close(fd);
+    const bool linked = written && linkat(folder.fd, made.c_str(), folder.fd, board_token_name, 0) == 0;
+    const int link_error = errno;
+    unlinkat(folder.fd, made.c_str(), 0);
+    if (linked) return token;
+    token.clear();
+    if (written && link_error == EEXIST) return read_board_token(folder, token, problem) ? token : "";
+    problem = std::strerror(link_error);
+    return "";
 }
 
 void mark_finished(open_journal& journal, const char* how) {

@@ -39,6 +39,13 @@ open_journal newest_unfinished_journal(const journal_folder& folder);
 // The newest journal of any game, for watching it again: its name, or empty.
 std::string newest_journal_name(const journal_folder& folder);
 
+// The newest finished game of the day's journal, whole, in text; false when there is none.
+bool newest_finished_daily_journal(const journal_folder& folder, std::string& text);
+
+// The player's token for boards of the day ("board-token" in the folder, 0600): read, or made
+// from the system's random bytes on first use. Empty, with why in problem, when neither can be.
+std::string board_token(const journal_folder& folder, std::string& problem);
+
 // Marks the game of an open journal finished in the way said ("input", "set-aside"), unless
 // it is finished already.
 void mark_finished(open_journal& journal, const char* how);

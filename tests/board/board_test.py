@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The board of the day as its clients meet it: games of the day made by the real front end,
-sent over HTTP to a real marutebo-board on SQLite or on a PostgreSQL cluster of the test's own;
+sent over HTTP (and by marutebo --submit over HTTPS too) to a real marutebo-board on SQLite or on a PostgreSQL cluster of the test's own;
 every forged or bad journal refused with its reason and the board left as it was; many
 players at once, each game kept once.
 
@@ -14,10 +14,13 @@ import os
 import pathlib
 import random
 import re
+import socket
 import sqlite3
+import ssl
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
@@ -224,12 +227,109 @@ def players_at_once(program, front_end, database, count_kept, players, boards):
         check(len(running[0].day()) == min(players, 100), "the day lists the best 100")
 
 
+def certificates(folder):
+    """A certificate authority of the test's own, and a certificate it signed for 127.0.0.1:
+    the paths of the authority's certificate, the board's certificate and its key."""
+    ca, ca_key = os.path.join(folder, "ca.pem"), os.path.join(folder, "ca.key")
+    cert, key = os.path.join(folder, "board.pem"), os.path.join(folder, "board.key")
+    openssl = lambda *arguments: subprocess.run(["openssl", *arguments], check=True, capture_output=True)  # noqa: E731
+    openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", ca_key, "-out", ca, "-days", "2",
+            "-subj", "/CN=marutebo test authority")
+    openssl("req", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert + ".csr", "-subj", "/CN=127.0.0.1")
+    extensions = os.path.join(folder, "extensions")
+    pathlib.Path(extensions).write_text("subjectAltName=IP:127.0.0.1\n")
+    openssl("x509", "-req", "-in", cert + ".csr", "-CA", ca, "-CAkey", ca_key, "-CAcreateserial", "-out", cert,
+            "-days", "2", "-extfile", extensions)
+    return ca, cert, key
+
+
+@contextlib.contextmanager
+def tls_in_front(port, cert, key):
+    """A TLS end in front of the board at port, as a proxy on the internet would be: yields its
+    own port."""
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(cert, key)
+    listener = socket.create_server(("127.0.0.1", 0))
+    stopping = threading.Event()
+
+    def pump(source, target):
+        with contextlib.suppress(OSError):
+            while data := source.recv(65536):
+                target.sendall(data)
+        with contextlib.suppress(OSError):
+            target.shutdown(socket.SHUT_WR)
+
+    def serve():
+        while not stopping.is_set():
+            with contextlib.suppress(OSError, ssl.SSLError):
+                plain, _ = listener.accept()
+                if stopping.is_set():
+                    plain.close()
+                    return
+                secure = context.wrap_socket(plain, server_side=True)
+                inner = socket.create_connection(("127.0.0.1", port))
+                threading.Thread(target=pump, args=(secure, inner), daemon=True).start()
+                threading.Thread(target=pump, args=(inner, secure), daemon=True).start()
+
+    server = threading.Thread(target=serve, daemon=True)
+    server.start()
+    try:
+        yield listener.getsockname()[1]
+    finally:
+        stopping.set()
+        with contextlib.suppress(OSError):
+            socket.create_connection(listener.getsockname()).close()  # wakes the accept
+        server.join()
+        listener.close()
+
+
+def submits_from_the_terminal(program, front_end, database):
+    """marutebo --submit: the newest finished game of the day, or a file; over HTTP and over
+    HTTPS with the system's way of trusting certificates; refused and unreachable boards."""
+    with tempfile.TemporaryDirectory() as state, board(program, database) as b:
+        env = dict(os.environ, LANG="C.UTF-8", XDG_STATE_HOME=state)
+        submit = lambda *arguments, **more: subprocess.run(  # noqa: E731
+            [front_end, "--submit", *arguments], capture_output=True, text=True, timeout=60, env=dict(env, **more))
+        subprocess.run([front_end, "--daily"], input=TWO_MONTHS, capture_output=True, env=env, timeout=60, check=True)
+        url = f"http://127.0.0.1:{b.port}"
+        sent = submit(url)
+        token = pathlib.Path(state, "marutebo", "board-token")
+        check(sent.returncode == 0 and re.fullmatch(r"marutebo: on the board: place 1 of \S+, score \d+ "
+                                                    r"\(ABC, 2 months, quit\)\n", sent.stdout),
+              f"--submit sends the game of the day: {sent.returncode} {sent.stdout!r} {sent.stderr!r}")
+        check(re.fullmatch(r"[0-9a-f]{64}\n", token.read_text()) and token.stat().st_mode & 0o777 == 0o600,
+              "the token is made once, 0600")
+        again = submit(url + "/")
+        check(again.returncode == 0 and again.stdout == sent.stdout and len(b.day()) == 1,
+              "sent again, the same entry under the same token")
+        ordinary = os.path.join(state, "ordinary.journal")
+        pathlib.Path(ordinary).write_bytes(journal_of(front_end, TWO_MONTHS))
+        refused = submit(url, ordinary)
+        check(refused.returncode == 1 and "refused the game: not a game of the day" in refused.stderr,
+              f"a refusal says the board's reason: {refused.returncode} {refused.stderr!r}")
+        with socket.socket() as closed:
+            closed.bind(("127.0.0.1", 0))  # bound, never listening: a connection is refused
+            away = submit(f"http://127.0.0.1:{closed.getsockname()[1]}")
+        check(away.returncode == 2 and "no board answers" in away.stderr, f"no board: {away.stderr!r}")
+        with tempfile.TemporaryDirectory() as folder:
+            ca, cert, key = certificates(folder)
+            with tls_in_front(b.port, cert, key) as secure_port:
+                secure = f"https://127.0.0.1:{secure_port}"
+                trusted = submit(secure, SSL_CERT_FILE=ca)
+                untrusted = submit(secure)
+        check(trusted.returncode == 0 and trusted.stdout == sent.stdout,
+              f"over HTTPS, the authority trusted: {trusted.returncode} {trusted.stderr!r}")
+        check(untrusted.returncode == 2 and "no board answers" in untrusted.stderr,
+              f"a certificate no trusted authority signed is refused: {untrusted.stderr!r}")
+
+
 def run_all(program, front_end, kind, fresh_database, players, boards):
     """Each part on a database of its own: fresh_database(name) gives its URL and a count of
     its kept games and bests."""
     takes_games_and_lists_the_day(program, front_end, fresh_database("lists")[0], kind)
     forged_and_bad_journals_are_refused(program, front_end, fresh_database("refusals")[0])
     limits_and_origins(program, front_end, fresh_database("limits")[0])
+    submits_from_the_terminal(program, front_end, fresh_database("terminal")[0])
     players_at_once(program, front_end, *fresh_database("crowd"), players, boards)
 
 
