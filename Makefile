@@ -86,10 +86,13 @@ web-test-packages:
 
 # The game compiled by emscripten and the site put together. Debian's emscripten finds its
 # JavaScript modules under /usr/share/nodejs.
+# BOARD=URL: a site that offers games of the day to that board of the day and lists its day
+# (the board's --allow-origin names the site's origin).
+BOARD ?=
 web-site: web-packages
 	cmake --preset web
 	cmake --build --preset web -j $(JOBS)
-	web/build-site $(WEB_BUILD)/game $(WEB_BUILD)/site
+	web/build-site $(WEB_BUILD)/game $(WEB_BUILD)/site $(BOARD)
 
 web: web-site
 	@node web/serve.mjs $(WEB_BUILD)/site

@@ -294,6 +294,21 @@ function loadHistoryPanel() {
   return historyPanel;
 }
 
+// The board of the day, where the site names one (build-site marks the page): loaded with the
+// rest; a page without one asks no server for anything.
+let board = null;
+function loadBoard() {
+  if (!('board' in document.documentElement.dataset)) return Promise.resolve(null);
+  board ??= import('./board.js').then(({ Board }) => Board.load({
+    panel: document.getElementById('board'),
+    list: document.getElementById('board-list'),
+    send: document.getElementById('send-to-board'),
+    notice,
+    watch: watchJournal,
+  }));
+  return board;
+}
+
 function loadTheRest() {
   const failed = (japanese, english) => (error) => notice(say(`${japanese}を読み込めませんでした (${error.message})`,
                                                                `could not load ${english}: ${error.message}`));
@@ -302,6 +317,7 @@ function loadTheRest() {
   loadSavesPanel().catch(failed('セーブファイルの欄', 'the save files'));
   loadAnswerField().catch(failed('入力欄', 'the answer field'));
   loadQuestionHint().catch(failed('問いの説明', "the question's hint"));
+  loadBoard().catch(failed('今日のボード', "today's board"));
 }
 
 // While a journal is watched the keys are the replay's.
@@ -333,6 +349,7 @@ function leaveTheGame() {
 
 function startGame(journal = nextJournal()) {
   watched = null;
+  board?.then((shown) => shown?.offer(null, false)).catch(() => {});
   page.playOn.hidden = true;
   page.report.hidden = true;
   game = new Game({ text, transcript, files, journal, notice, onAsking: afterTheFirstQuestion,
@@ -361,12 +378,15 @@ function endOfGame() {
                                                   `could not show the report: ${error.message}`)));
 }
 
-// A finished game goes into the hall of fame, and its report is shown.
+// A finished game goes into the hall of fame, and its report is shown; a game of the day is
+// offered to the board.
 async function reportTheGame(ended) {
   const id = ended.journal?.id;
   if (!id) return;
   const kept = await journals();
-  (await loadHistoryPanel()).finished(await kept.bytesOf(id), id);
+  const bytes = await kept.bytesOf(id);
+  (await loadHistoryPanel()).finished(bytes, id);
+  (await loadBoard())?.offer(bytes, text.journalIsDaily(bytes) && text.journalFinished(bytes));
 }
 
 document.getElementById('show-chart').addEventListener('click', async () => {

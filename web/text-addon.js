@@ -171,6 +171,10 @@ export class TextAddon {
   journalFinished(bytes) {
     return numberOf(this.module, '_journal_finished', bytes) !== 0;
   }
+  // Whether a journal's bytes are those of a game of the day.
+  journalIsDaily(bytes) {
+    return numberOf(this.module, '_journal_daily', bytes) !== 0;
+  }
   // The journal as small as it goes into a link: its month records left out.
   journalForLink(bytes) {
     return this.call('_journal_for_link', bytes)[0].bytes.slice();

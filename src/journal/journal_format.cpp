@@ -317,6 +317,11 @@ bool journal_is_finished(std::string_view text) {
     return last.starts_with("e ");
 }
 
+bool journal_is_daily(std::string_view text) {
+    const std::size_t first_end = text.find('\n');
+    return first_end != text.npos && text.substr(first_end + 1).starts_with("y ");
+}
+
 bool read_months(std::string_view text, std::vector<month_numbers>& months) {
     months.clear();
     journal_contents first;

@@ -145,3 +145,7 @@ std::string journal_without_months(std::string_view text);
 // Whether a journal's last record says the game is finished. Only the last line is looked at,
 // so that a folder of journals is sorted without reading each one whole.
 bool journal_is_finished(std::string_view text);
+
+// Whether a journal is a game of the day's: its second line, where every host writes the y
+// record, says so.
+bool journal_is_daily(std::string_view text);

@@ -121,6 +121,11 @@ EMSCRIPTEN_KEEPALIVE int journal_finished(const char* bytes, int size) {
     return journal_is_finished(bytes_at(bytes, size)) ? 1 : 0;
 }
 
+// Whether a journal is a game of the day's (the page offers to send one to a board).
+EMSCRIPTEN_KEEPALIVE int journal_daily(const char* bytes, int size) {
+    return journal_is_daily(bytes_at(bytes, size)) ? 1 : 0;
+}
+
 // The largest journal a game plays again.
 EMSCRIPTEN_KEEPALIVE int longest_journal() { return static_cast<int>(longest_journal_bytes); }
 EMSCRIPTEN_KEEPALIVE int longest_link_journal() { return static_cast<int>(longest_link_journal_bytes); }
