@@ -8,6 +8,10 @@ foreach(page marutebo.6 ja/marutebo.6)
   configure_file(${PROJECT_SOURCE_DIR}/doc/${page}.in ${PROJECT_BINARY_DIR}/doc/${page} @ONLY)
 endforeach()
 
+foreach(page marutebo-board.1)
+  configure_file(${PROJECT_SOURCE_DIR}/doc/${page}.in ${PROJECT_BINARY_DIR}/doc/${page} @ONLY)
+endforeach()
+
 install(PROGRAMS $<TARGET_FILE:marutebo-play> DESTINATION games RENAME marutebo)
 install(TARGETS marutebo RUNTIME DESTINATION ${MARUTEBO_GAME_DIR})
 install(FILES ${PROJECT_BINARY_DIR}/doc/marutebo.6 DESTINATION share/man/man6)
@@ -22,4 +26,9 @@ install(FILES ${PROJECT_SOURCE_DIR}/web/icon.svg DESTINATION share/icons/hicolor
 if(MARUTEBO_INSTALL_DOCUMENTS)
   install(FILES ${PROJECT_SOURCE_DIR}/doc/README ${PROJECT_SOURCE_DIR}/LICENSE
           DESTINATION share/doc/marutebo)
+endif()
+# The board of the day's server, a program of its own package (debian/marutebo-board.*).
+if(TARGET marutebo-board)
+  install(TARGETS marutebo-board RUNTIME DESTINATION bin)
+  install(FILES ${PROJECT_BINARY_DIR}/doc/marutebo-board.1 DESTINATION share/man/man1)
 endif()

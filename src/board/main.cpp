@@ -57,6 +57,9 @@ int main(int argc, char** argv) {
     server.set_write_timeout(5);
     server.set_keep_alive_timeout(5);
     server.set_keep_alive_max_count(100);
+    // An answer goes in two writes (its headers, its body): without this, a client's delayed
+    // acknowledgement holds the second one back some 40 ms.
+    server.set_tcp_nodelay(true);
     submission_limits limits(options.submissions_per_minute);
     add_board_routes(server, *store, limits, options);
 

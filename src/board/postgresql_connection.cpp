@@ -62,5 +62,8 @@ std::unique_ptr<sql_connection> open_postgresql(const std::string& uri, std::str
         PQfinish(connection);
         return nullptr;
     }
+    // The server's notices ("relation ... already exists, skipping") are no news to the
+    // operator: libpq would print each on standard error.
+    PQsetNoticeProcessor(connection, [](void*, const char*) {}, nullptr);
     return std::make_unique<postgresql_connection>(connection);
 }

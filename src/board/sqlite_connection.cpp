@@ -22,7 +22,8 @@ public:
         }
         bool bound = true;
         for (std::size_t i = 0; i < parameters.size() && bound; ++i) {
-            const std::string name = "$" + std::to_string(i + 1);
+            std::string name = "$";  // ("$" + to_string draws a false -Wrestrict from GCC 12 at -O3)
+            name += std::to_string(i + 1);
             const int at = sqlite3_bind_parameter_index(prepared, name.c_str());
             if (at == 0) continue;  // a parameter the statement does not use
             if (const auto* number = std::get_if<std::int64_t>(&parameters[i])) {
