@@ -82,7 +82,14 @@ export class Game {
           return {};
         },
       });
-      this.status = await module.ccall('main', 'number', ['number', 'number'], [0, 0], { async: true });
+      try {
+        this.status = await module.ccall('main', 'number', ['number', 'number'], [0, 0], { async: true });
+      } catch (error) {
+        // The game itself failed on its way (a journal too deep for the browser's stack): it
+        // refused the journal as surely as when it says why.
+        this.status = 2;
+        this.problem ||= error.message ?? String(error);
+      }
     } catch (error) {
       // The game could not start (the network gone before it was ever fetched): the player
       // is told, and may start it again.

@@ -68,7 +68,8 @@ export class Journals {
     for (const journal of journals) {
       const last = await result(records.openCursor(ofJournal(journal.id), 'prev'));
       journal.next = last ? last.value.n + 1 : 0;
-      journal.finished = !last || this.text.journalFinished(last.value.bytes);
+      // A journal the game refused to resume is set aside: kept, but offered no more.
+      journal.finished = !last || Boolean(journal.refused) || this.text.journalFinished(last.value.bytes);
     }
     return journals.sort((a, b) => b.started - a.started);
   }
@@ -128,6 +129,17 @@ export class Journals {
     transaction.objectStore('records').put({ journal: id, n: 0, bytes });
     await done(transaction);
     return this.kept(id, 1, release || (() => {}), 2, bytes);
+  }
+
+  // A journal whose game the game refused to go on with (why, in its words): kept as it is,
+  // to be downloaded, and never offered to resume again, so that a new game can be played.
+  async setAside(id, why) {
+    const database = await this.database;
+    const transaction = database.transaction('journals', 'readwrite', { durability: 'strict' });
+    const journals = transaction.objectStore('journals');
+    const journal = await result(journals.get(id));
+    if (journal) journals.put({ ...journal, refused: why || 'refused' });
+    await done(transaction);
   }
 
   // When a journal's game began (Date.now's milliseconds).

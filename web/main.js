@@ -6,7 +6,7 @@ import { FitAddon } from './addon-fit.mjs';
 import { TextAddon } from './text-addon.js';
 import { Game, compileGame } from './game.js';
 import { Transcript } from './transcript.js';
-import { say, sayAttribute, showPageIn } from './page-words.js';
+import { say, sayAttribute, showPageIn, words } from './page-words.js';
 
 compileGame().catch(() => {});  // begun at once, beside the text module
 
@@ -365,9 +365,34 @@ function startGame(journal = nextJournal()) {
   game.play();
 }
 
+// A game cut off before that the game refuses to go on with (a journal the page can no
+// longer play: too long, damaged, or from a page whose dialogue has changed) is set aside,
+// kept for download, with one notice saying why; a new game begins at once.
+async function setAsideRefused(refused) {
+  const kept = await journals();
+  const bytes = await kept.bytesOf(refused.journal.id);
+  await kept.setAside(refused.journal.id, refused.problem);
+  const { downloadBytes } = await import('./download.js');
+  const line = document.createElement('div');
+  line.textContent = say(`marutebo: 途中のゲームを続けられないため、別にしておきました (${refused.problem || '再生できません'}) `,
+                         `marutebo: the unfinished game cannot be continued, and is set aside (${refused.problem || 'it does not play again'}) `);
+  const download = document.createElement('button');
+  download.type = 'button';
+  download.append(...words('記録を保存', 'download the journal'));
+  download.addEventListener('click', () => downloadBytes(bytes, `marutebo-set-aside-${refused.journal.id}.journal`));
+  line.append(download);
+  clearScreen();
+  startGame();
+  page.notices.append(line);
+}
+
 // The terminal says that the game has ended, without a cursor; keys typed on go nowhere, and
 // Tab leads to the button, so no key typed ahead starts a game.
 function endOfGame() {
+  if (game.status === 2 && game.journal?.request === 2) {
+    setAsideRefused(game).catch((error) => notice(`marutebo: ${error.message}`));
+    return;
+  }
   loadTheRest();  // (a game that could not start never asked)
   questionHint?.follow(true);
   answerField?.gameEnded(true);

@@ -557,6 +557,49 @@ test("English offered and chosen: the game's lines are the terminal's English, a
   await page.close();
 });
 
+// A game cut off that the game will not go on with (its journal edited here, as a page whose
+// dialogue changed, a storage that refused a record or a journal past the bound would leave it)
+// is set aside with one notice, kept for download, and a new game is played at once; it is not
+// offered again.
+test('an unfinished journal the game refuses is set aside, and a new game plays', { skip: faketimeMissing }, async () => {
+  const folder = mkdtempSync(join(tmpdir(), 'marutebo-refused-'));
+  execFileSync(frontEnd, [], { cwd: folder, input: '1\nABC\n10\nx\n',
+                               env: { ...frozenAt('2026-01-01 00:00:00'), XDG_STATE_HOME: folder } });
+  const [name] = readdirSync(join(folder, 'marutebo')).filter((file) => file.endsWith('.journal'));
+  const whole = readFileSync(join(folder, 'marutebo', name), 'latin1');
+  rmSync(folder, { recursive: true });
+  // Cut off at the second month's menu (no input end, no ending), its first month's funds edited.
+  const forged = whole.replace(/\nd [0-9a-f]+\n(e [^\n]*\n)?$/, '\n').replace(/\nm 1 1000 /, '\nm 1 9000 ');
+  assert.notEqual(forged, whole);
+  const { page, problems } = await openPage(browser);
+  await page.evaluate((text) => new Promise((stored) => {
+    const request = indexedDB.open('marutebo-journals', 1);
+    request.onsuccess = () => {
+      const transaction = request.result.transaction(['journals', 'records'], 'readwrite');
+      transaction.objectStore('journals').put({ id: 'edited', started: Date.now() + 60000 });
+      transaction.objectStore('records').put({ journal: 'edited', n: 0, bytes: new TextEncoder().encode(text) });
+      transaction.oncomplete = () => { request.result.close(); stored(); };
+    };
+  }), forged);
+  await page.evaluate(() => sessionStorage.removeItem('marutebo-journal'));
+  await page.reload();
+  await ready(page);
+  const said = () => page.$eval('#notices', (notices) => notices.textContent);
+  await page.waitForFunction(() => document.getElementById('notices').textContent.includes('別にしておきました'));
+  assert.match(await said(), /途中のゲームを続けられないため、別にしておきました \(the game as played again shows other numbers than its status record 1 says\)/);
+  const bytes = await downloadedBy(page, () => page.click('#notices button'));
+  assert.equal(bytes.toString('latin1'), forged);
+  await page.click('#terminal');  // the keyboard back in the game, from the notice's button
+  await typeLines(page, ['1', 'NEW', '0']);
+  await gameEnded(page);
+  assert.match(await logText(page), /NEW店舗この名前ではじめます。/);
+  await page.reload();
+  await ready(page);
+  assert.doesNotMatch(await said(), /別にしておきました/);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 test('a save is kept across a reload and loads back', async () => {
   const { page, problems } = await openPage(browser);
   await typeAndWait(page, ['1', 'リロード', '4', '2000', 'x', '8', 'reload.sav'], 'セーブ完了');
