@@ -208,10 +208,19 @@ int play_with_journal(const std::string& game, converters& c, bool resume_withou
     const int status = relay_game(game, c, {journal.fd, resume, daily ? todays_first_second() : ""},
                                   player_ended_input);
     // A game that refused its journal (status 2: it would not play again as recorded) went on
-    // from nothing: the journal is neither marked nor ranked.
+    // from nothing: the journal is not ranked, and is set aside, kept as it was but offered no
+    // more, so that the next start is a new game.
     if (status != 2) {
         if (player_ended_input) mark_finished(journal, "input");
         after_the_game(c, folder, journal);
+    } else if (resume) {
+        mark_finished(journal, "set-aside");
+        write_text(c, speaks_japanese()
+                          ? "marutebo: 途中のゲームを続けられないため、別にしておきました: " + folder.path + "/" +
+                                journal.name + "\n"
+                          : "marutebo: the unfinished game cannot be continued, and is set aside: " + folder.path +
+                                "/" + journal.name + "\n",
+                   stderr);
     }
     if (journal.fd >= 0) close(journal.fd);
     remove_old_journals(folder);

@@ -237,6 +237,11 @@ def edited_records_are_refused_everywhere(front_end):
                   f"{[r.stderr for r in refusals]!r}")
             scores = play(front_end, state, folder, b"", "--scores")
             check(b"2000000000" not in scores.stdout, f"the hall does not rank the edited figure {scores.stdout!r}")
+            # Refused once, it is set aside and kept: the next start is a new game.
+            again = play(front_end, state, folder, b"0\n", "--resume")
+            check(b"is set aside: " + str(journal).encode() in refusals[2].stderr and again.returncode == 1 and
+                  journal.read_bytes().endswith(b"\ne set-aside\n"),
+                  f"the refused game is set aside, kept, and not offered again {refusals[2].stderr!r} {again.stderr!r}")
 
 
 def terminal_asks_about_unfinished_games(front_end):
