@@ -18,8 +18,11 @@
 
 namespace {
 
-history_language language() {
-    return speaks_japanese() ? history_language::japanese : history_language::english;
+// The languages the front end's own lines are in: the one chosen, or both, Japanese first.
+std::vector<history_language> languages(const converters& c) {
+    if (c.words == dialogue_language::japanese) return {history_language::japanese};
+    if (c.words == dialogue_language::english) return {history_language::english};
+    return {history_language::japanese, history_language::english};
 }
 
 // The chart's width: the terminal's, less its last column (where a full row would wrap).
@@ -84,10 +87,12 @@ void after_the_game(const converters& c, const journal_folder& folder, const ope
     if (locked) unlock_hall(folder);
     if (isatty(STDOUT_FILENO) == 0) return;
     std::fflush(stdout);
-    write_lines(c, {""}, stdout);
-    write_lines(c, end_report(summary, month_openings(contents.months), place, name_on(c), chart_width(), terminal_has_blocks(),
-                              language()),
-                stdout);
+    for (const history_language language : languages(c)) {
+        write_lines(c, {""}, stdout);
+        write_lines(c, end_report(summary, month_openings(contents.months), place, name_on(c), chart_width(),
+                                  terminal_has_blocks(), language),
+                    stdout);
+    }
 }
 
 int show_history(const std::string& game, const converters& c, const char* named) {
@@ -97,8 +102,8 @@ int show_history(const std::string& game, const converters& c, const char* named
         const std::string newest = newest_journal_name(folder);
         if (folder.fd >= 0) close(folder.fd);
         if (newest.empty()) {
-            write_text(c, speaks_japanese() ? "marutebo: 記録されたゲームがありません\n"
-                                            : "marutebo: there is no recorded game\n", stderr);
+            write_text(c, "marutebo: " + said(c.words, "記録されたゲームがありません", "there is no recorded game") + "\n",
+                       stderr);
             return 2;
         }
         path = folder.path + "/" + newest;
@@ -114,13 +119,17 @@ int show_history(const std::string& game, const converters& c, const char* named
     }
     const std::vector<month_numbers> months = month_openings(contents.months);
     if (months.empty()) {
-        say(c, path + ": " + (speaks_japanese() ? "月の記録がありません" : "no month is recorded in it"));
+        say(c, path + ": " + said(c.words, "月の記録がありません", "no month is recorded in it"));
         return 2;
     }
-    write_lines(c, month_table(months, language()), stdout);
-    if (isatty(STDOUT_FILENO) != 0) {
-        write_lines(c, {""}, stdout);
-        write_lines(c, month_chart(months, chart_width(), terminal_has_blocks(), language()), stdout);
+    const std::vector<history_language> shown = languages(c);
+    for (const history_language language : shown) {
+        if (language != shown.front()) write_lines(c, {""}, stdout);
+        write_lines(c, month_table(months, language), stdout);
+        if (isatty(STDOUT_FILENO) != 0) {
+            write_lines(c, {""}, stdout);
+            write_lines(c, month_chart(months, chart_width(), terminal_has_blocks(), language), stdout);
+        }
     }
     return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
 }
@@ -131,6 +140,6 @@ int show_scores(const converters& c) {
     const hall_of_fame hall = read_hall_file(folder, said);
     if (folder.fd >= 0) close(folder.fd);
     say(c, said);
-    write_lines(c, hall_listing(hall, name_on(c), language()), stdout);
+    for (const history_language language : languages(c)) write_lines(c, hall_listing(hall, name_on(c), language), stdout);
     return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
 }

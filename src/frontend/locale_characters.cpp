@@ -31,18 +31,3 @@ int width(char32_t character) { return ::wcwidth(static_cast<wchar_t>(character)
 }  // namespace
 
 character_set locale_characters() { return {decode, encode, width}; }
-
-namespace {
-bool english_asked = false;
-}  // namespace
-
-void speak_english() { english_asked = true; }
-
-bool speaks_japanese() {
-    if (english_asked) return false;
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* value = std::getenv(name);
-        if (value != nullptr && value[0] != '\0') return std::string_view(value).starts_with("ja");
-    }
-    return false;
-}

@@ -133,16 +133,18 @@ std::string_view unknown_argument(int argc, char** argv) {
 // the terminal's set) and the month it had reached.
 std::string unfinished_game_line(converters& c, const journal_contents& journal) {
     if (journal.months.empty()) {
-        return speaks_japanese() ? "marutebo: 始めたばかりの途中のゲームがあります。\n"
-                                 : "marutebo: there is an unfinished game, just begun.\n";
+        return "marutebo: " + said(c.words, "始めたばかりの途中のゲームがあります。", "there is an unfinished game, just begun.") +
+               "\n";
     }
     const month_numbers& last = journal.months.back();
     text_session session;
     std::string name;
     show_game_bytes(c, session, last.store_name, true, name);
     const std::string month = std::to_string(last.month);
-    return speaks_japanese() ? "marutebo: 途中のゲームがあります: " + name + " " + month + "月\n"
-                             : "marutebo: there is an unfinished game: " + name + ", month " + month + "\n";
+    return "marutebo: " +
+           said(c.words, "途中のゲームがあります: " + name + " " + month + "月",
+                "there is an unfinished game: " + name + ", month " + month) +
+           "\n";
 }
 
 enum class unfinished_choice { resume, new_game, neither };
@@ -152,8 +154,7 @@ enum class unfinished_choice { resume, new_game, neither };
 unfinished_choice ask_about_unfinished(converters& c, const journal_contents& journal) {
     write_text(c, unfinished_game_line(c, journal), stdout);
     for (;;) {
-        write_text(c, speaks_japanese() ? "続けますか? (続ける→1 新しく始める→2) "
-                                        : "Continue it? (1 = continue, 2 = start a new game) ",
+        write_text(c, said(c.words, "続けますか? (続ける→1 新しく始める→2)", "Continue it? 1 = continue, 2 = start a new game") + " ",
                    stdout);
         std::fflush(stdout);
         std::string answer;
@@ -179,8 +180,7 @@ int play_with_journal(const std::string& game, converters& c, bool resume_withou
     journal_folder folder = open_journal_folder();
     open_journal unfinished = daily ? open_journal{} : newest_unfinished_journal(folder);
     if (resume_without_asking && unfinished.fd < 0) {
-        write_text(c, speaks_japanese() ? "marutebo: 続けられるゲームがありません\n"
-                                        : "marutebo: there is no unfinished game to continue\n",
+        write_text(c, "marutebo: " + said(c.words, "続けられるゲームがありません", "there is no unfinished game to continue") + "\n",
                    stderr);
         return 1;
     }
@@ -194,9 +194,8 @@ int play_with_journal(const std::string& game, converters& c, bool resume_withou
     open_journal journal = resume ? unfinished : create_journal(folder);
     if (!resume && unfinished.fd >= 0) close(unfinished.fd);
     if (folder.fd < 0 && isatty(STDIN_FILENO)) {
-        write_text(c, "marutebo: " + folder.path + ": " + folder.problem +
-                          (speaks_japanese() ? " (このゲームは記録されません)\n"
-                                             : " (this game is not recorded)\n"), stderr);
+        write_text(c, "marutebo: " + folder.path + ": " + folder.problem + " " +
+                          said(c.words, "このゲームは記録されません", "this game is not recorded") + "\n", stderr);
     }
     // The game's descriptor 3 is made from this one: it must be another.
     if (journal.fd >= 0 && journal.fd <= 3) {
@@ -215,11 +214,10 @@ int play_with_journal(const std::string& game, converters& c, bool resume_withou
         after_the_game(c, folder, journal);
     } else if (resume) {
         mark_finished(journal, "set-aside");
-        write_text(c, speaks_japanese()
-                          ? "marutebo: 途中のゲームを続けられないため、別にしておきました: " + folder.path + "/" +
-                                journal.name + "\n"
-                          : "marutebo: the unfinished game cannot be continued, and is set aside: " + folder.path +
-                                "/" + journal.name + "\n",
+        write_text(c, "marutebo: " +
+                          said(c.words, "途中のゲームを続けられないため、別にしておきました",
+                               "the unfinished game cannot be continued, and is set aside") +
+                          ": " + folder.path + "/" + journal.name + "\n",
                    stderr);
     }
     if (journal.fd >= 0) close(journal.fd);
@@ -235,8 +233,7 @@ int replay(const std::string& game, converters& c, const char* named) {
     const std::string newest = newest_journal_name(folder);
     if (folder.fd >= 0) close(folder.fd);
     if (newest.empty()) {
-        write_text(c, speaks_japanese() ? "marutebo: 記録されたゲームがありません\n"
-                                        : "marutebo: there is no recorded game\n",
+        write_text(c, "marutebo: " + said(c.words, "記録されたゲームがありません", "there is no recorded game") + "\n",
                    stderr);
         return 2;
     }
@@ -245,11 +242,32 @@ int replay(const std::string& game, converters& c, const char* named) {
 
 }  // namespace
 
+// The player's language as gettext reads LANGUAGE: its first entry, en or ja (en_GB, ja_JP
+// and the like too), and only outside the C and POSIX locales, so that a script piped under
+// LANG=C.UTF-8 stays in Japanese whatever LANGUAGE says. nullptr where it names neither.
+const char* language_of_environment() {
+    const char* messages = nullptr;
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        messages = std::getenv(name);
+        if (messages != nullptr && messages[0] != '\0') break;
+    }
+    const std::string_view locale = messages == nullptr ? "" : messages;
+    const char* language = std::getenv("LANGUAGE");
+    if (locale.empty() || locale == "C" || locale == "POSIX" || locale.starts_with("C.") || language == nullptr) {
+        return nullptr;
+    }
+    const std::string_view first = std::string_view(language).substr(0, std::string_view(language).find(':'));
+    const std::string_view code = first.substr(0, first.find_first_of("_.@"));
+    return code == "en" ? "en" : code == "ja" ? "ja" : nullptr;
+}
+
 // Takes --language VALUE out of the arguments (it may stand anywhere among them) and sets the
-// dialogue's language by it, or by MARUTEBO_LANGUAGE where it is not given. False, with the
-// line said, for a value that is no language.
+// dialogue's language by it, or by MARUTEBO_LANGUAGE where it is not given, or by LANGUAGE
+// where neither is. The front end's own lines follow the same choice, and stand in both
+// languages while there is none. False, with the line said, for a value that is no language.
 bool take_language(converters& c, std::vector<char*>& arguments, dialogue_translation& translation) {
     const char* chosen = std::getenv("MARUTEBO_LANGUAGE");
+    if (chosen == nullptr || chosen[0] == '\0') chosen = language_of_environment();
     bool from_option = false;
     for (auto at = arguments.begin() + 1; at != arguments.end();) {
         if (std::string_view(*at) != "--language") {
@@ -293,7 +311,6 @@ int main(int argc_given, char** argv_given) {
         return 2;
     }
     c.dialogue = &translation;
-    if (translation.language == dialogue_language::english) speak_english();
     const int argc = static_cast<int>(arguments.size());
     char** argv = arguments.data();
     int status = 0;

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "frontend/journal_folder.h"
-#include "frontend/locale_characters.h"
 #include "frontend/replay.h"
 
 namespace {
@@ -35,14 +34,15 @@ std::string field_text(const nlohmann::json& answer, const char* field) {
     return as_text(found->is_string() ? found->get<std::string>() : found->dump());
 }
 
-std::string ending_words(const std::string& how) {
-    if (how == "over") return speaks_japanese() ? "ゲームオーバー" : "game over";
-    if (how == "input") return speaks_japanese() ? "入力の終わり" : "input ended";
-    return speaks_japanese() ? "終了" : "quit";
+// How the game ended, in each language.
+std::pair<std::string, std::string> ending_words(const std::string& how) {
+    if (how == "over") return {"ゲームオーバー", "game over"};
+    if (how == "input") return {"入力の終わり", "input ended"};
+    return {"終了", "quit"};
 }
 
 int say(const converters& c, const std::string& japanese, const std::string& english, int status) {
-    write_text(c, "marutebo: " + (speaks_japanese() ? japanese : english) + "\n", status == 0 ? stdout : stderr);
+    write_text(c, "marutebo: " + said(c.words, japanese, english) + "\n", status == 0 ? stdout : stderr);
     return status;
 }
 
@@ -97,12 +97,12 @@ int submit_to_board(const converters& c, const char* url, const char* file) {
     const bool taken = (result->status == 200 || result->status == 201) && answer.is_object();
     if (taken) {
         const std::string place = field_text(answer, "place"), score = field_text(answer, "score"),
-                          name = field_text(answer, "name"), months = field_text(answer, "months"),
-                          ended = ending_words(field_text(answer, "ending"));
+                          name = field_text(answer, "name"), months = field_text(answer, "months");
+        const auto [ended_ja, ended_en] = ending_words(field_text(answer, "ending"));
         return say(c, "ボードに載りました: " + field_text(answer, "day") + " の " + place + " 位、点数 " + score +
-                          " (" + name + "、" + months + " か月、" + ended + ")",
-                   "on the board: place " + place + " of " + field_text(answer, "day") + ", score " + score + " (" +
-                       name + ", " + months + (months == "1" ? " month, " : " months, ") + ended + ")",
+                          "、" + name + "、" + months + " か月、" + ended_ja,
+                   "on the board: place " + place + " of " + field_text(answer, "day") + ", score " + score + ", " +
+                       name + ", " + months + (months == "1" ? " month, " : " months, ") + ended_en,
                    0);
     }
     const std::string reason = answer.is_object() ? field_text(answer, "error") : "HTTP " + std::to_string(result->status);

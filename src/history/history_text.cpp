@@ -108,8 +108,8 @@ std::vector<std::vector<std::string>> month_table_cells(const std::vector<month_
     rows.reserve(months.size() + 1);
     rows.push_back(japanese ? std::vector<std::string>{"月", "資金(万円)", "社員", "商品", "店", "借金(万円)", "株",
                                                        "株価(万円)"}
-                            : std::vector<std::string>{"month", "funds (万円)", "staff", "goods", "shops",
-                                                       "debt (万円)", "shares", "price (万円)"});
+                            : std::vector<std::string>{"month", "funds (10k yen)", "staff", "goods", "shops",
+                                                       "debt (10k yen)", "shares", "price (10k yen)"});
     for (const month_numbers& m : months) {
         rows.push_back({month_name(m.month, language), decimal(m.funds),
                         decimal(m.staff_usable) + "/" + decimal(m.staff_total),
@@ -132,8 +132,8 @@ std::vector<std::string> month_chart(const std::vector<month_numbers>& months, i
         funds.push_back(m.funds);
         debt.push_back(m.debt);
     }
-    std::vector<std::string> lines = series_chart(japanese ? "資金 (万円)" : "funds (万円)", funds, width, blocks);
-    for (std::string& line : series_chart(japanese ? "借金 (万円)" : "debt (万円)", debt, width, blocks)) {
+    std::vector<std::string> lines = series_chart(japanese ? "資金 (万円)" : "funds (10k yen)", funds, width, blocks);
+    for (std::string& line : series_chart(japanese ? "借金 (万円)" : "debt (10k yen)", debt, width, blocks)) {
         lines.push_back(std::move(line));
     }
     const std::string first = month_name(months.front().month, language);
@@ -171,9 +171,9 @@ std::vector<std::string> report_lines(const game_summary& summary, std::size_t p
         lines = {"== " + name(last.store_name) + (summary.daily_date.empty() ? "" : ", game of the day " + summary.daily_date) + " ==",
                  "months played " + std::to_string(summary.months) + ", the last month " + month_name(last.month, language),
                  "ended: " + ending_words(summary.ended, last.month, language),
-                 "funds: best " + std::to_string(summary.best_funds) + " 万円, last " + std::to_string(last.funds) + " 万円",
-                 "debt " + std::to_string(last.debt) + " 万円, shops " + std::to_string(last.shop_count),
-                 "score (funds - debt + shares at the price) " + score + " 万円",
+                 "funds: best " + std::to_string(summary.best_funds) + ", last " + std::to_string(last.funds) + " (10k yen)",
+                 "debt " + std::to_string(last.debt) + " (10k yen), shops " + std::to_string(last.shop_count),
+                 "score (funds - debt + shares at the price) " + score + " (10k yen)",
                  place > 0 ? "hall of fame: place " + std::to_string(place) : "not in the hall of fame"};
     }
     return lines;
@@ -206,7 +206,7 @@ std::vector<std::string> hall_listing(const hall_of_fame& hall, const shown_name
     };
     // Within 80 columns: a game over ranks after every other game, whatever its score.
     std::vector<std::string> lines{japanese ? "殿堂 (点数: 資金 - 借金 + 株の値打ち、万円。ゲームオーバーは最後)"
-                                            : "Hall of fame (score: funds - debt + shares at the price, 万円; game overs last)"};
+                                            : "Hall of fame (score: funds - debt + shares at the price, in 10k yen; game overs last)"};
     const std::vector<hall_entry> ordinary = ordinary_games(hall), daily = daily_games(hall);
     if (ordinary.empty()) lines.push_back(japanese ? "まだありません。" : "none yet.");
     for (std::string& line : listed(ordinary, false)) lines.push_back(std::move(line));

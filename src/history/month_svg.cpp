@@ -66,7 +66,7 @@ std::string month_svg(const std::vector<month_numbers>& months, history_language
     const std::string title = japanese ? "資金と借金の移り変わり" : "Funds and debt by month";
     const std::string description =
         japanese ? std::to_string(months.size()) + " か月。資金 (緑) と借金 (赤)、縦は万円、横は月 (" + first + "月から" + last + "月)。"
-                 : std::to_string(months.size()) + " months: funds (green) and debt (red); up, 万円; across, the month (" +
+                 : std::to_string(months.size()) + " months: funds (green) and debt (red); up, 10k yen; across, the month (" +
                        first + " to " + last + ").";
     const int plot_bottom = picture_height - bottom;
     std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + std::to_string(picture_width) + " " +
@@ -81,7 +81,7 @@ std::string month_svg(const std::vector<month_numbers>& months, history_language
     svg += text(picture_width - right, plot_bottom + 16, "end", last);
     svg += text((left + picture_width - right) / 2, plot_bottom + 32, "middle", japanese ? "月" : "month");
     svg += "<text transform=\"translate(14 " + std::to_string((top + plot_bottom) / 2) +
-           ") rotate(-90)\" text-anchor=\"middle\">万円</text>";
+           ") rotate(-90)\" text-anchor=\"middle\">" + std::string(japanese ? "万円" : "10k yen") + "</text>";
     svg += "<text x=\"" + std::to_string(picture_width - right) + "\" y=\"18\" text-anchor=\"end\">"
            "<tspan fill=\"#1b7f2a\">" + std::string(japanese ? "― 資金" : "― funds") + "</tspan> "
            "<tspan fill=\"#c62828\">" + std::string(japanese ? "― 借金" : "― debt") + "</tspan></text></g>";

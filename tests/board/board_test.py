@@ -289,13 +289,14 @@ def submits_from_the_terminal(program, front_end, database):
     with tempfile.TemporaryDirectory() as state, board(program, database) as b:
         env = dict(os.environ, LANG="C.UTF-8", XDG_STATE_HOME=state)
         submit = lambda *arguments, **more: subprocess.run(  # noqa: E731
-            [front_end, "--submit", *arguments], capture_output=True, text=True, timeout=60, env=dict(env, **more))
+            [front_end, "--language", "en", "--submit", *arguments], capture_output=True, text=True, timeout=60,
+            env=dict(env, **more))
         subprocess.run([front_end, "--daily"], input=TWO_MONTHS, capture_output=True, env=env, timeout=60, check=True)
         url = f"http://127.0.0.1:{b.port}"
         sent = submit(url)
         token = pathlib.Path(state, "marutebo", "board-token")
-        check(sent.returncode == 0 and re.fullmatch(r"marutebo: on the board: place 1 of \S+, score \d+ "
-                                                    r"\(ABC, 2 months, quit\)\n", sent.stdout),
+        check(sent.returncode == 0 and re.fullmatch(r"marutebo: on the board: place 1 of \S+, score \d+, "
+                                                    r"ABC, 2 months, quit\n", sent.stdout),
               f"--submit sends the game of the day: {sent.returncode} {sent.stdout!r} {sent.stderr!r}")
         check(re.fullmatch(r"[0-9a-f]{64}\n", token.read_text()) and token.stat().st_mode & 0o777 == 0o600,
               "the token is made once, 0600")

@@ -58,7 +58,7 @@ def tables_are_the_reports(front_end, cases):
             played = play(front_end, state, folder, (case / "input.txt").read_bytes())
             check(played.stdout.decode() == expected,
                   f"{case.name}: through a pipe, the game's dialogue alone (no report)")
-            history = play(front_end, state, folder, b"", "--history")
+            history = play(front_end, state, folder, b"", "--history", "--language", "en")
             table = [line.split() for line in history.stdout.decode().splitlines()[1:]]
             reports = reported_months(expected)
             check(history.returncode == 0 and table == reports and len(reports) > 0,
@@ -66,7 +66,7 @@ def tables_are_the_reports(front_end, cases):
                   f"and no chart into a pipe")
             funds, debt, shares, price = (int(reports[-1][i]) for i in (1, 7, 8, 9))
             name = re.search(r"^(.*)店舗この名前ではじめます。$", expected, re.M)[1]
-            scores = play(front_end, state, folder, b"", "--scores").stdout.decode().splitlines()
+            scores = play(front_end, state, folder, b"", "--scores", "--language", "en").stdout.decode().splitlines()
             # Months played are the settlements: one between each two reports, and one more
             # that a game over follows.
             over = "ゲームオーバー" in expected
@@ -156,6 +156,29 @@ def games_count_once(front_end, cases):
               "watched again and cut off and continued, the game is in the hall once, as it was")
 
 
+def own_lines_follow_the_language(front_end, cases):
+    """The front end's own lines (here the hall) in the language chosen: --language, then
+    MARUTEBO_LANGUAGE, then LANGUAGE outside the C locale; both, Japanese first, while none is."""
+    japanese, english = "殿堂 (点数", "Hall of fame (score"
+    with tempfile.TemporaryDirectory() as folder:
+        state = os.path.join(folder, "state")
+        play(front_end, state, folder, (pathlib.Path(cases) / "first_months" / "input.txt").read_bytes())
+        for arguments, more, shown in (
+                (["--language", "ja"], {}, [japanese]),
+                (["--language", "en"], {"MARUTEBO_LANGUAGE": "ja"}, [english]),
+                (["--language", "both"], {}, [japanese, english]),
+                ([], {"MARUTEBO_LANGUAGE": "en"}, [english]),
+                ([], {"LC_ALL": "", "LANG": "en_GB.UTF-8", "LANGUAGE": "en_GB:en"}, [english]),
+                ([], {"LC_ALL": "", "LANG": "en_GB.UTF-8", "LANGUAGE": "ja"}, [japanese]),
+                ([], {"LANGUAGE": "en"}, [japanese, english]),  # under LC_ALL=C.UTF-8: not read
+                ([], {}, [japanese, english])):
+            listed = subprocess.run([front_end, "--scores", *arguments], capture_output=True, timeout=60,
+                                    env=dict(environment(state), **more)).stdout.decode()
+            headings = [japanese if line.startswith(japanese) else english for line in listed.splitlines()
+                        if line.startswith((japanese, english))]
+            check(headings == shown, f"--scores {' '.join(arguments)} {more}: {headings}")
+
+
 def daily_games_are_the_days(front_end):
     """Today's game takes its clock from the date: the same answers at any hour of one day give
     the same game (and another day another), and each clock reading, a load's too, is the
@@ -172,7 +195,7 @@ def daily_games_are_the_days(front_end):
             check(played.returncode == 0 and day % 86400 == 0 and len(seconds) == 5 and
                   seconds == list(range(day, day + 5)),
                   f"the game of {clock[:10]}: its clock readings, the loads' too, are the day's seconds in turn")
-            scores = play(front_end, state, folder, b"", "--scores").stdout.decode()
+            scores = play(front_end, state, folder, b"", "--scores", "--language", "en").stdout.decode()
             check(f"2026-03-0{clock[9]}" in scores.splitlines()[-1] and "Games of the day" in scores,
                   "it is listed among the games of the day, by its date")
             games.append(played.stdout)
@@ -229,7 +252,7 @@ def charts_fit_the_terminal(front_end, cases):
             sets.append(("EUC-JP", in_locale(folder, euc), {"#"}))
         for name, locale, drawn in sets:
             for columns in (40, 80, 200):
-                terminal = tmux(columns, f"{front_end} --history", dict(locale, XDG_STATE_HOME=state, TZ="UTC"),
+                terminal = tmux(columns, f"{front_end} --history --language en", dict(locale, XDG_STATE_HOME=state, TZ="UTC"),
                                 folder)
                 rows = chart_rows(terminal.screen_when("ENDED"), drawn)
                 terminal.close()
@@ -244,15 +267,16 @@ def report_reaches_the_terminal(front_end):
         skipped("tmux is not installed (make test installs it)")
         return
     with tempfile.TemporaryDirectory() as folder:
-        terminal = tmux(80, front_end, {"LC_ALL": "C.UTF-8", "XDG_STATE_HOME": folder}, folder)
+        # A Japanese game on a terminal whose locale is not Japanese: the report is Japanese.
+        terminal = tmux(80, f"{front_end} --language ja", {"LC_ALL": "C.UTF-8", "XDG_STATE_HOME": folder}, folder)
         terminal.screen_when("ゲームを始めますか")
         terminal.keys("1", "丸亀屋", "4", "500", "x", "0")
         shown = terminal.screen_when("ENDED")
         terminal.close()
-        check("== 丸亀屋 ==" in shown and "months played 1, the last month 2" in shown and
-              "ended: quit in month 2" in shown and
-              "hall of fame: place 1" in shown and len(chart_rows(shown, BLOCKS)) == 8,
-              "at the game's end the terminal shows its report and chart")
+        check("== 丸亀屋店舗の成績 ==" in shown and "遊んだ月 1 か月  最後の月 2月" in shown and
+              "終わり方 2月に終了" in shown and "殿堂入り: 1 位" in shown and "months played" not in shown and
+              len(chart_rows(shown, BLOCKS)) == 8,
+              f"at the game's end the terminal shows its report and chart, in the game's language {shown!r}")
 
 
 def main():
@@ -265,6 +289,7 @@ def main():
     games_count_once(front_end, cases)
     games_finishing_at_once_are_all_kept(front_end)
     daily_games_are_the_days(front_end)
+    own_lines_follow_the_language(front_end, cases)
     charts_fit_the_terminal(front_end, cases)
     report_reaches_the_terminal(front_end)
 

@@ -239,7 +239,7 @@ def edited_records_are_refused_everywhere(front_end):
             check(b"2000000000" not in scores.stdout, f"the hall does not rank the edited figure {scores.stdout!r}")
             # Refused once, it is set aside and kept: the next start is a new game.
             again = play(front_end, state, folder, b"0\n", "--resume")
-            check(b"is set aside: " + str(journal).encode() in refusals[2].stderr and again.returncode == 1 and
+            check(b"is set aside): " + str(journal).encode() in refusals[2].stderr and again.returncode == 1 and
                   journal.read_bytes().endswith(b"\ne set-aside\n"),
                   f"the refused game is set aside, kept, and not offered again {refusals[2].stderr!r} {again.stderr!r}")
 
