@@ -9,26 +9,15 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { createInterface } from 'node:readline';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { start, openPage, typeLines, closeAll, ready, browserProgram, puppeteerMissing } from './browser.mjs';
+import { start, openPage, typeLines, closeAll, ready, skipUnlessRunnable } from './browser.mjs';
 
 const [gameBuild, boardProgram] = process.argv.slice(2).map((path) => resolve(path));
 const buildSite = new URL('../../web/build-site', import.meta.url).pathname;
-if (puppeteerMissing) {
-  console.log(`skipped: ${puppeteerMissing}`);
-  process.exit(77);
-}
-if (!existsSync(browserProgram)) {
-  console.log(`skipped: ${browserProgram} is not installed (make test installs it)`);
-  process.exit(77);
-}
-if (!existsSync(join(gameBuild, 'marutebo.wasm'))) {
-  console.log(`skipped: the page's game is not built here (${gameBuild}): make web-site builds it`);
-  process.exit(77);
-}
+skipUnlessRunnable(join(gameBuild, 'marutebo.wasm'), "the page's game");
 
 const folder = mkdtempSync(join(tmpdir(), 'marutebo-board-page-'));
 const site = join(folder, 'site');

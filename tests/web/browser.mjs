@@ -2,7 +2,7 @@
 // picks Firefox) driven by puppeteer-core (CDP for Chromium, WebDriver BiDi for Firefox)
 // against the built site, served on 127.0.0.1 by the site's own server.
 import { createRequire } from 'node:module';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { basename, join } from 'node:path';
 import { serve } from '../../web/serve.mjs';
@@ -21,6 +21,18 @@ export const puppeteerMissing = puppeteer ? null
 export const inFirefox = process.env.MARUTEBO_BROWSER === 'firefox';
 export const browserProgram = inFirefox ? process.env.FIREFOX ?? '/usr/bin/firefox-esr'
                                         : process.env.CHROMIUM ?? '/usr/bin/chromium';
+
+// A test script that drives a browser ends here, skipped (77), saying what is missing, where
+// puppeteer-core, the browser or what it is to open (a file the build makes) is not here.
+export function skipUnlessRunnable(needed, what) {
+  const missing = puppeteerMissing
+    ?? (!existsSync(browserProgram) ? `${browserProgram} is not installed (make test installs it)` : null)
+    ?? (!existsSync(needed) ? `${what} is not built here (${needed}): make web-site builds it` : null);
+  if (missing) {
+    console.log(`skipped: ${missing}`);
+    process.exit(77);
+  }
+}
 
 // 2026-01-01 00:00:00 UTC, the clock of every transcript.
 export const frozenClock = Date.UTC(2026, 0, 1);

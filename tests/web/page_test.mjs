@@ -13,21 +13,10 @@ import { deflateRawSync } from 'node:zlib';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { start, openPage, logText, typeLines, waitForLog, frozenClock, closeAll, ready, playMonths, openSoakGame, pasteMonths, firstVisit, inFirefox, downloadsFolder, browserProgram, puppeteerMissing } from './browser.mjs';
+import { start, openPage, logText, typeLines, waitForLog, frozenClock, closeAll, ready, playMonths, openSoakGame, pasteMonths, firstVisit, inFirefox, downloadsFolder, skipUnlessRunnable } from './browser.mjs';
 
 const [site, cases, linuxGame, frontEnd] = process.argv.slice(2).map((path) => resolve(path));
-if (puppeteerMissing) {
-  console.log(`skipped: ${puppeteerMissing}`);
-  process.exit(77);
-}
-if (!existsSync(browserProgram)) {
-  console.log(`skipped: ${browserProgram} is not installed (make test installs it)`);
-  process.exit(77);
-}
-if (!existsSync(join(site, 'index.html'))) {
-  console.log(`skipped: the site is not built here (${site}): make web-site builds it`);
-  process.exit(77);
-}
+skipUnlessRunnable(join(site, 'index.html'), 'the site');
 let browser;
 
 before(async () => { browser = await start(site); });
