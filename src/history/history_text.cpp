@@ -197,7 +197,7 @@ std::vector<std::string> hall_listing(const hall_of_fame& hall, const shown_name
             if (by_day && game.daily_date != day) place = 0;
             day = game.daily_date;
             rows.push_back({std::to_string(++place) + ".", std::to_string(game.score),
-                            std::to_string(game.months) + (japanese ? "か月" : " months"),
+                            std::to_string(game.months) + (japanese ? "か月" : game.months == 1 ? " month" : " months"),
                             by_day ? game.daily_date : game.ended,
                             game.how.empty() ? "-" : ending_words(game.how, game.last_month, language),
                             name(game.store_name)});

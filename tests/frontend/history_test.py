@@ -74,8 +74,9 @@ def tables_are_the_reports(front_end, cases):
             how = ("game over" if over else "quit" if typed_last == b"0" else "input ended") + \
                 f" in month {reports[-1][0]}" + (" (out of funds)" if over else "")
             listed = [line.split(None, 5) for line in scores[1:]]
-            check(listed == [["1.", str(funds - debt + shares * price), str(len(reports) - 1 + over),
-                              "months", "2026-01-01", f"{how}  {name}"]],
+            months = len(reports) - 1 + over
+            check(listed == [["1.", str(funds - debt + shares * price), str(months),
+                              "month" if months == 1 else "months", "2026-01-01", f"{how}  {name}"]],
                   f"{case.name}: --scores lists it once, at its net worth and how it ended: {scores}")
 
 
