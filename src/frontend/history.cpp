@@ -15,6 +15,7 @@
 #include "history/game_summary.h"
 #include "history/history_text.h"
 #include "text/text_session.h"
+#include "verdict/replayed_game.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ void after_the_game(const converters& c, const journal_folder& folder, const ope
     }
 }
 
-int show_history(const std::string& game, const converters& c, const char* named) {
+int show_history(const converters& c, const char* named) {
     std::string path = named != nullptr ? named : "";
     if (named == nullptr) {
         journal_folder folder = open_journal_folder();
@@ -109,15 +110,12 @@ int show_history(const std::string& game, const converters& c, const char* named
         path = folder.path + "/" + newest;
     }
     std::string text, problem;
-    journal_contents contents;
-    // The game plays it again first: the table is of figures it has found to be its own.
-    std::string dialogue;
-    if (!read_journal_at(path, text, problem) || !read_journal(text, contents, problem) ||
-        !game_plays_journal(game, text, dialogue, problem)) {
+    replayed_game replayed;
+    if (!read_journal_at(path, text, problem) || !replay_game(text, replayed, problem)) {
         say(c, path + ": " + problem);
         return 2;
     }
-    const std::vector<month_numbers> months = month_openings(contents.months);
+    const std::vector<month_numbers> months = month_openings(replayed.journal.months);
     if (months.empty()) {
         say(c, path + ": " + said(c.words, "月の記録がありません", "no month is recorded in it"));
         return 2;

@@ -15,9 +15,11 @@
 void after_the_game(const converters& c, const journal_folder& folder, const open_journal& journal);
 
 // --history [FILE]: the months of the newest recorded game (or FILE's) as a table, with the
-// chart when standard output is a terminal, once the game has played it again and found its
-// records its own. Exit status 0, or 2 when there is no journal to show or it is refused.
-int show_history(const std::string& game, const converters& c, const char* named);
+// chart when standard output is a terminal: the months the game showed when played again
+// here, so that a link's journal, which holds no status records, gives the same table as the
+// journal it came from, and an edited one is refused. Exit status 0, or 2 when there is no
+// journal to show or it is refused.
+int show_history(const converters& c, const char* named);
 
 // --scores: the hall of fame, best first.
 int show_scores(const converters& c);

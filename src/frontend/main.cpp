@@ -326,6 +326,8 @@ int main(int argc_given, char** argv_given) {
         status = std::puts("marutebo " MARUTEBO_VERSION " (terminal front end)") == EOF ? 1 : 0;
     } else if (shows && option == "--scores") {
         status = show_scores(c);
+    } else if (shows && option == "--history") {
+        status = show_history(c, argc == 3 ? argv[2] : nullptr);
     } else if (submits) {
         status = submit_to_board(c, argv[2], argc == 4 ? argv[3] : nullptr);
     } else if (!plays && !shows) {
@@ -339,8 +341,6 @@ int main(int argc_given, char** argv_given) {
         write_text(c, "marutebo: ゲーム本体が見つかりません (the game program is not installed)\n",
                    stderr);
         status = 127;
-    } else if (option == "--history") {
-        status = show_history(game, c, argc == 3 ? argv[2] : nullptr);
     } else if (option == "--replay") {
         status = replay(game, c, argc == 3 ? argv[2] : nullptr);
     } else {

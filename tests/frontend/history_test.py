@@ -64,6 +64,14 @@ def tables_are_the_reports(front_end, cases):
             check(history.returncode == 0 and table == reports and len(reports) > 0,
                   f"{case.name}: --history is the {len(reports)} status reports' numbers, "
                   f"and no chart into a pipe")
+            # A link's journal holds no status records: the game played again gives them.
+            (journal,) = pathlib.Path(state, "marutebo").glob("*.journal")
+            link = pathlib.Path(folder, "link.journal")
+            link.write_bytes(b"".join(line for line in journal.read_bytes().splitlines(keepends=True)
+                                      if not line.startswith((b"m ", b"n "))))
+            from_link = play(front_end, state, folder, b"", "--history", str(link), "--language", "en")
+            check(from_link.returncode == 0 and from_link.stdout == history.stdout,
+                  f"{case.name}: a link's journal, without its months, gives the same table {from_link.stderr!r}")
             funds, debt, shares, price = (int(reports[-1][i]) for i in (1, 7, 8, 9))
             name = re.search(r"^(.*)店舗この名前ではじめます。$", expected, re.M)[1]
             scores = play(front_end, state, folder, b"", "--scores", "--language", "en").stdout.decode().splitlines()
