@@ -86,9 +86,12 @@ test("a game of the day, sent from the page, is listed on today's board and play
   const day = new Date().toISOString().slice(0, 10);
   const { games } = await (await fetch(`${boardAddress}/api/days/${day}`)).json();
   assert.deepEqual(games.map((game) => [game.name, game.months, game.ending]), [['<b>B</b>', 1, 'quit']]);
+  // Watched: the terminal shows the listed game to the journal's end (its mark, not the end
+  // of the game played here), and the log holds its lines.
   await page.click('#board-list li button');
-  await page.waitForSelector('#ended:not([hidden])', { timeout: 60000 });
-  assert.match(await page.$eval('#log', (log) => log.textContent), /<b>B<\/b>店舗この名前ではじめます。/);
+  await page.waitForFunction(() => document.querySelector('.xterm-rows').textContent.includes('記録はここまでです') &&
+                                   !document.getElementById('ended').hidden, { timeout: 60000 });
+  assert.match(await page.$eval('#log', (log) => log.textContent), /^マルテボVer1\.3\.1.*<b>B<\/b>店舗この名前ではじめます。/s);
   assert.deepEqual(ownProblems(problems), []);
   await page.close();
 });
