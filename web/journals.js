@@ -185,7 +185,10 @@ export class Journals {
   }
 }
 
-// A journal to watch: the game plays it and asks nothing of the page's storage.
+// A journal to watch: the game plays it and asks nothing of the page's storage. Once played,
+// reports holds the status reports the game showed (a journal of them alone, from the game).
 export function toWatch(bytes) {
-  return { request: 3, recorded: bytes, keep: async () => {}, release: () => {} };
+  const journal = { request: 3, recorded: bytes, keep: async () => {}, release: () => {}, reports: null };
+  journal.replayed = (reports) => { journal.reports = reports; };
+  return journal;
 }

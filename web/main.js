@@ -257,9 +257,10 @@ async function loadQuestionHint() {
   if (questionHint.follow(game?.over)) answerField?.fitToScreen();
 }
 
-// The journal shown now: the one watched, or the game's own.
+// The journal shown now: the one watched, or the game's own. A watched one's months are those
+// its replay showed (a shared link's journal holds none).
 async function shownJournal() {
-  if (watched) return { bytes: watched, started: Date.now() };
+  if (watched) return { bytes: watched, started: Date.now(), months: watchedMonths };
   const id = game?.journal?.id;
   if (!id) return null;
   const kept = await journals();
@@ -323,6 +324,7 @@ function loadTheRest() {
 // While a journal is watched the keys are the replay's.
 let watching = null;
 let watched = null;  // the journal watched last, until a game is played
+let watchedMonths = null;  // its status reports as the replay showed them
 terminal.onData((data) => (watching ? watching.key(data) : game?.takeKeys(data)));
 
 // The end of what the terminal shows, marked on a line of its own in reverse video, with no
@@ -420,7 +422,7 @@ document.getElementById('show-chart').addEventListener('click', async () => {
     notice(say('このゲームには記録がありません', 'this game has no journal'));
     return;
   }
-  if ((await loadHistoryPanel()).show(shown.bytes)) page.report.scrollIntoView({ block: 'nearest' });
+  if ((await loadHistoryPanel()).show(shown.months ?? shown.bytes)) page.report.scrollIntoView({ block: 'nearest' });
 });
 
 // Today's game: its clock from today's date (UTC), the same for everyone today. The game in
@@ -456,6 +458,7 @@ async function watchJournal(bytes, name) {
     return;
   }
   watched = bytes;
+  watchedMonths = replay.journal?.reports ?? null;
   watching = new Watching({ text, terminal, transcript, controls: document.getElementById('watch-controls') });
   await watching.show(replay.watched);
   watching = null;

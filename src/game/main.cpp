@@ -29,10 +29,17 @@ public:
     }
 };
 
+// A watched replay's status reports, for the host that shows them: a journal of them alone,
+// of this format, whatever the watched one's, so that the host reads it as any journal's months.
+void hand_over_replayed_reports() {
+    std::string records = journal_first_line(MARUTEBO_VERSION);
+    for (const month_numbers& shown : replayed_status_reports()) records += month_record(shown);
+    show_replayed_reports(records);
+}
+
 // Starts the journal the host asked for. False, with the line said, when its recorded
 // journal cannot be read.
-bool start_journal(int argc, char** argv) {
-    journal_setup setup = journal_from_host(argc, argv);
+bool start_journal(const journal_setup& setup) {
     if (setup.request == journal_request::none) return true;
     const journal_keeping keeping{[](std::string_view records) { write_to_host_journal(records); },
                                   setup.each_answer, setup.input_end_finishes};
@@ -62,20 +69,24 @@ bool start_journal(int argc, char** argv) {
 int main(int argc, char** argv) {
     set_up_console();
     std::setvbuf(stdout, nullptr, _IONBF, 0);
-    if (!start_journal(argc, argv)) return 2;
+    const journal_setup setup = journal_from_host(argc, argv);
+    if (!start_journal(setup)) return 2;
     stdin_bytes standard_input;
     stdout_lines standard_output;
     int status = 0;
     try {
-        status = play_marutebo(standard_input, standard_output, [] {
-            return journal_clock([] { return std::int64_t{std::time(nullptr)}; });
-        });
-        if (!finish_journal()) status = 1;
-    } catch (const journal_played_out&) {
+        try {
+            status = play_marutebo(standard_input, standard_output, [] {
+                return journal_clock([] { return std::int64_t{std::time(nullptr)}; });
+            });
+        } catch (const journal_played_out&) {
+            // a watched game's record is played out: the replay is over
+        }
         if (!finish_journal()) status = 1;
     } catch (const journal_differs& differs) {
         std::fprintf(stderr, "%s\n", differs.what.c_str());
         return 2;
     }
+    if (setup.request == journal_request::replay) hand_over_replayed_reports();
     return status;
 }

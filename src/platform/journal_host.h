@@ -27,3 +27,8 @@ journal_setup journal_from_host(int argc, char** argv);
 // Hands records to the host's journal. A journal that cannot be written is said so once on
 // standard error and then left; the game goes on.
 void write_to_host_journal(std::string_view records);
+
+// Hands the host the status reports a watched replay showed, as a journal's first line and
+// its status records: the page charts a shared link's game by them, its journal holding none.
+// The other hosts take none.
+void show_replayed_reports(std::string_view records);

@@ -357,6 +357,17 @@ test("a page's game is watched again from its link in a fresh browser, and in th
   await watchToTheEnd(watcher.page);
   assert.equal(await logText(watcher.page), expected);
   assert.equal(await watcher.page.$eval('#play-on', (button) => button.hidden), true);  // it was finished
+  // The link's journal holds no months: its chart and table are those its replay showed, the
+  // same as the author's.
+  const chartOf = async (shown) => {
+    await shown.click('#show-chart');
+    await shown.waitForSelector('#report .months [role="cell"]');
+    return shown.$eval('#report', (report) => [report.querySelector('svg desc').textContent,
+                                               report.querySelector('.months').textContent]);
+  };
+  const own = await chartOf(page);
+  assert.match(own[0], /^3 /);
+  assert.deepEqual(await chartOf(watcher.page), own);
   assert.deepEqual([...problems, ...watcher.problems], []);
   await page.close();
   await elsewhere.close();

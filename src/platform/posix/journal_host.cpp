@@ -86,3 +86,6 @@ void write_to_host_journal(std::string_view records) {
     }
     if (syncing && system_calls::fsync(journal_descriptor) != 0) say_broken(std::strerror(errno));
 }
+
+// The terminal front end plays a journal again itself for its months (--history).
+void show_replayed_reports(std::string_view) {}

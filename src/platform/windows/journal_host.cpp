@@ -169,3 +169,6 @@ void write_to_host_journal(std::string_view records) {
         journal_file = INVALID_HANDLE_VALUE;
     }
 }
+
+// The Windows game shows no history of its own.
+void show_replayed_reports(std::string_view) {}
