@@ -141,3 +141,52 @@ int show_scores(const converters& c) {
     for (const history_language language : languages(c)) write_lines(c, hall_listing(hall, name_on(c), language), stdout);
     return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
 }
+
+namespace {
+
+// The date a journal's game began, from its name (YYYYMMDDTHHMMSSZ-PID.journal), as the hall
+// writes dates: a game taken in again from its journal alone is dated by it.
+std::string began_on(const std::string& name) {
+    if (name.size() < 8) return "-";
+    return name.substr(0, 4) + "-" + name.substr(4, 2) + "-" + name.substr(6, 2);
+}
+
+}  // namespace
+
+int rebuild_scores(const converters& c) {
+    journal_folder folder = open_journal_folder();
+    if (folder.fd < 0) {
+        say(c, folder.path + ": " + folder.problem);
+        return 2;
+    }
+    const bool locked = lock_hall(folder);
+    std::string read_said;
+    hall_of_fame hall = read_hall_file(folder, read_said);
+    say(c, read_said);
+    std::size_t taken = 0;
+    for_each_finished_journal(folder, [&](const std::string& name, const std::string& text) {
+        replayed_game replayed;
+        std::string problem;
+        if (!replay_game(text, replayed, problem)) {
+            say(c, folder.path + "/" + name + ": " + problem);
+            return;
+        }
+        if (replayed.summary.ended.empty() || replayed.summary.ended == "set-aside") return;
+        std::string ended = began_on(name);
+        for (const hall_entry& kept : hall.games) {
+            if (kept.id == name) ended = kept.ended;  // the day it ended, as the hall had it
+        }
+        add_to_hall(hall, hall_entry_of(replayed.summary, ended, name));
+        ++taken;
+    });
+    std::string problem;
+    const bool written = write_hall_file(folder, hall, problem);
+    if (locked) unlock_hall(folder);
+    if (!written) say(c, folder.path + "/" + hall_file_name + ": " + problem);
+    say(c, said(c.words, "殿堂を " + std::to_string(taken) + " ゲームの記録から作り直しました",
+                "the hall of fame is made again from " + std::to_string(taken) + " games' journals"));
+    close(folder.fd);
+    for (const history_language language : languages(c)) write_lines(c, hall_listing(hall, name_on(c), language), stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) return 1;
+    return written ? 0 : 1;
+}

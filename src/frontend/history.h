@@ -23,3 +23,9 @@ int show_history(const converters& c, const char* named);
 
 // --scores: the hall of fame, best first.
 int show_scores(const converters& c);
+
+// --scores --rebuild: each finished game's journal kept played again, and its entry put in
+// the hall by what the replay showed (in place of the hall's own, which may have been edited
+// or lost); the hall's games whose journals are gone stay as they were. Then the hall is
+// listed. Exit status 0, 1 when the hall could not be written, 2 without a state folder.
+int rebuild_scores(const converters& c);

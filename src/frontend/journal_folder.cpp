@@ -157,6 +157,19 @@ std::string newest_journal_name(const journal_folder& folder) {
     return names.empty() ? "" : names.back();
 }
 
+void for_each_finished_journal(const journal_folder& folder,
+                               const std::function<void(const std::string& name, const std::string& text)>& take) {
+    if (folder.fd < 0) return;
+    for (const std::string& name : journal_names(folder)) {
+        const int fd = open_in_folder(folder, name, O_RDONLY);
+        if (fd < 0) continue;
+        std::string text;
+        const bool read = file_is_finished(fd) && read_journal_file(fd, text) && text.size() <= longest_journal_bytes;
+        close(fd);
+        if (read) take(name, text);
+    }
+}
+
 bool newest_finished_daily_journal(const journal_folder& folder, std::string& text) {
     if (folder.fd < 0) return false;
     const std::vector<std::string> names = journal_names(folder);

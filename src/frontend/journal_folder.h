@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,11 @@ open_journal newest_unfinished_journal(const journal_folder& folder);
 
 // The newest journal of any game, for watching it again: its name, or empty.
 std::string newest_journal_name(const journal_folder& folder);
+
+// Each finished game's journal of the folder, oldest first, its name and its text handed to
+// take one at a time (a journal that cannot be read, or past the bound, is passed over).
+void for_each_finished_journal(const journal_folder& folder,
+                               const std::function<void(const std::string& name, const std::string& text)>& take);
 
 // The newest finished game of the day's journal, whole, in text; false when there is none.
 bool newest_finished_daily_journal(const journal_folder& folder, std::string& text);

@@ -28,13 +28,14 @@ namespace {
 
 constexpr const char* usage =
     "使い方: marutebo [--language ja|en|both] [--resume | --daily | --replay [ファイル] |\n"
-    "                  --history [ファイル] | --scores | --submit URL [ファイル] |\n"
+    "                  --history [ファイル] | --scores [--rebuild] | --submit URL [ファイル] |\n"
     "                  -h | --help | --version]\n"
     "  マルテボを端末の文字コードで遊びます (ゲームは CP932 で話し、ここで変換します)。\n"
     "  遊んだゲームはすべて記録され (~/.local/state/marutebo/)、途中で終わったゲームは\n"
     "  次に起動したとき続けられます。--resume はそれを尋ねずに続け、--replay は記録した\n"
     "  ゲームをもう一度見せます (スペース 一時停止、+ - 速さ、Enter 最後まで、q やめる)。\n"
-    "  終わったゲームは殿堂に入ります (--scores で一覧)。--history はゲームの月ごとの数字を、\n"
+    "  終わったゲームは殿堂に入ります (--scores で一覧、--rebuild で記録から作り直し)。\n"
+    "  --history はゲームの月ごとの数字を、\n"
     "  --daily は今日のゲーム (その日はだれでも同じ株価や売れ行き) を始めます。\n"
     "  --submit は終えた今日のゲーム (か、そのファイル) を URL の今日のボードに送ります。\n"
     "  --language en はゲームの文章を英語で、both は日本語の各行のあとに英語で見せます\n"
@@ -46,13 +47,14 @@ constexpr const char* usage =
     "  パイプにも使えます: printf '1\\n丸亀屋\\n0\\n' | marutebo\n"
     "  詳しくは man marutebo を見てください。\n"
     "Usage: marutebo [--language ja|en|both] [--resume | --daily | --replay [FILE] |\n"
-    "                 --history [FILE] | --scores | --submit URL [FILE] |\n"
+    "                 --history [FILE] | --scores [--rebuild] | --submit URL [FILE] |\n"
     "                 -h | --help | --version]\n"
     "  Plays marutebo in the terminal's character set (the game speaks CP932; this converts).\n"
     "  Every game is recorded (~/.local/state/marutebo/), and a game that was cut off can be\n"
     "  continued the next time. --resume continues it without asking; --replay shows a\n"
     "  recorded game again (space pauses, + and - change the pace, Enter shows the rest, q stops).\n"
-    "  A finished game goes into the hall of fame (listed by --scores); --history shows a game's\n"
+    "  A finished game goes into the hall of fame (listed by --scores; --rebuild makes it again\n"
+    "  from the journals); --history shows a game's\n"
     "  months, and --daily starts today's game (the same draws for everyone that day).\n"
     "  --submit sends the finished game of the day (or FILE) to the board of the day at URL.\n"
     "  --language en shows the game's every line in English, both each Japanese line and then\n"
@@ -125,7 +127,8 @@ std::string_view unknown_argument(int argc, char** argv) {
     const bool known = first == "-h" || first == "--help" || first == "--version" ||
                        first == "--resume" || first == "--replay" || first == "--history" ||
                        first == "--scores" || first == "--daily" || first == "--submit";
-    const int takes = first == "--submit" ? 4 : first == "--replay" || first == "--history" ? 3 : 2;
+    const int takes = first == "--submit" ? 4
+                      : first == "--replay" || first == "--history" || first == "--scores" ? 3 : 2;
     return known && argc > takes ? argv[takes] : first;
 }
 
@@ -317,13 +320,16 @@ int main(int argc_given, char** argv_given) {
     const std::string_view option = argc > 1 ? argv[1] : "";
     const bool plays = argc == 1 || (argc == 2 && (option == "--resume" || option == "--daily")) ||
                        (option == "--replay" && argc <= 3);
-    const bool shows = (option == "--history" && argc <= 3) || (argc == 2 && option == "--scores");
+    const bool rebuilds = argc == 3 && option == "--scores" && std::string_view(argv[2]) == "--rebuild";
+    const bool shows = (option == "--history" && argc <= 3) || (argc == 2 && option == "--scores") || rebuilds;
     const bool submits = option == "--submit" && (argc == 3 || argc == 4);
     std::string game;
     if (argc == 2 && (option == "-h" || option == "--help")) {
         status = write_text(c, usage, stdout);
     } else if (argc == 2 && option == "--version") {
         status = std::puts("marutebo " MARUTEBO_VERSION " (terminal front end)") == EOF ? 1 : 0;
+    } else if (rebuilds) {
+        status = rebuild_scores(c);
     } else if (shows && option == "--scores") {
         status = show_scores(c);
     } else if (shows && option == "--history") {

@@ -165,6 +165,26 @@ def games_count_once(front_end, cases):
               "watched again and cut off and continued, the game is in the hall once, as it was")
 
 
+def hall_is_made_again_from_the_journals(front_end, cases):
+    """--scores --rebuild: a hall lost, or with a figure edited, is made again from the games'
+    journals, played again, as it was."""
+    with tempfile.TemporaryDirectory() as folder:
+        state = os.path.join(folder, "state")
+        for case in sorted(pathlib.Path(cases).iterdir()):
+            play(front_end, state, folder, (case / "input.txt").read_bytes())
+        listed = lambda *more: play(front_end, state, folder, b"", "--scores", *more, "--language", "en")  # noqa: E731
+        kept = listed().stdout
+        hall = pathlib.Path(state, "marutebo", "scores")
+        first = hall.read_text().splitlines()[1].split(" ")
+        edited = hall.read_text().replace(" ".join(first), " ".join([first[0], "2000000000", *first[2:]]))
+        for what, text in (("lost", "not a hall\n"), ("a score edited", edited)):
+            hall.write_text(text)
+            made = listed("--rebuild")
+            check(made.returncode == 0 and made.stdout == kept and
+                  b"made again from 4 games' journals" in made.stderr and listed().stdout == kept,
+                  f"a hall {what} is made again from the journals as it was {made.stdout!r} {made.stderr!r}")
+
+
 def own_lines_follow_the_language(front_end, cases):
     """The front end's own lines (here the hall) in the language chosen: --language, then
     MARUTEBO_LANGUAGE, then LANGUAGE outside the C locale; both, Japanese first, while none is."""
@@ -299,6 +319,7 @@ def main():
     games_finishing_at_once_are_all_kept(front_end)
     daily_games_are_the_days(front_end)
     own_lines_follow_the_language(front_end, cases)
+    hall_is_made_again_from_the_journals(front_end, cases)
     charts_fit_the_terminal(front_end, cases)
     report_reaches_the_terminal(front_end)
 
