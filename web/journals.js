@@ -186,9 +186,12 @@ export class Journals {
 }
 
 // A journal to watch: the game plays it and asks nothing of the page's storage. Once played,
-// reports holds the status reports the game showed (a journal of them alone, from the game).
+// reports holds the status reports the game showed (a journal of them alone, from the game),
+// and playOn, where the game says so, the journal to play on from in place of this one.
 export function toWatch(bytes) {
-  const journal = { request: 3, recorded: bytes, keep: async () => {}, release: () => {}, reports: null };
+  const journal = { request: 3, recorded: bytes, keep: async () => {}, release: () => {}, reports: null,
+                    playOnFrom: null };
   journal.replayed = (reports) => { journal.reports = reports; };
+  journal.playOn = (from) => { journal.playOnFrom = from; };
   return journal;
 }

@@ -325,6 +325,7 @@ function loadTheRest() {
 let watching = null;
 let watched = null;  // the journal watched last, until a game is played
 let watchedMonths = null;  // its status reports as the replay showed them
+let watchedPlayOn = null;  // the journal to play it on from, where that is not the journal itself
 terminal.onData((data) => (watching ? watching.key(data) : game?.takeKeys(data)));
 
 // The end of what the terminal shows, marked on a line of its own in reverse video, with no
@@ -459,6 +460,7 @@ async function watchJournal(bytes, name) {
   }
   watched = bytes;
   watchedMonths = replay.journal?.reports ?? null;
+  watchedPlayOn = replay.journal?.playOnFrom ?? null;
   watching = new Watching({ text, terminal, transcript, controls: document.getElementById('watch-controls') });
   await watching.show(replay.watched);
   watching = null;
@@ -468,8 +470,11 @@ async function watchJournal(bytes, name) {
   (page.playOn.hidden ? page.newGame : page.playOn).focus();
 }
 
+// Played on from where its player was last asked: a journal cut after its player typed a
+// file's name is played on from that question (the game gives the journal to play on from), so
+// that nothing the author typed saves over, or loads, a file of this browser's.
 page.playOn.addEventListener('click', async () => {
-  const bytes = watched;
+  const bytes = watchedPlayOn ?? watched;
   history.replaceState(null, '', window.location.pathname + window.location.search);
   clearScreen();
   startGame((await journals()).adopt(bytes));

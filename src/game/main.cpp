@@ -1,6 +1,7 @@
 // Wires the console, the system clock and the host's journal to the game.
 #include <cstdio>
 #include <ctime>
+#include <optional>
 
 #include "game/entry.h"
 #include "journal/game_journal.h"
@@ -87,6 +88,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", differs.what.c_str());
         return 2;
     }
-    if (setup.request == journal_request::replay) hand_over_replayed_reports();
+    if (setup.request == journal_request::replay) {
+        hand_over_replayed_reports();
+        if (const std::optional<std::size_t> cut = replayed_play_on_input()) {
+            offer_play_on_journal(journal_with_input_cut(setup.recorded, *cut));
+        }
+    }
     return status;
 }

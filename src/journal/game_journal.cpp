@@ -26,6 +26,9 @@ struct journal_state {
     std::int64_t clock_readings = 0;
     std::string differs;         // why a replay stopped in the input, said at the finish
     bool show_output = true;     // false: a replay only checked, its output never shown
+    // Where a watched record ran out at a save or a load, the input to play on from: the
+    // record's input up to the start of the line the file's name was typed in.
+    std::optional<std::size_t> play_on_input;
     std::vector<month_numbers> replayed_reports;  // the status reports a replay showed
 };
 
@@ -73,11 +76,23 @@ bool streams_all_taken() {
     throw journal_differs{what};
 }
 
+// The start of the line of input the game is reading or has just read to its end.
+std::size_t start_of_last_line() {
+    const std::string& input = journal.recorded.input;
+    std::size_t end = journal.input_taken;
+    if (end > 0 && input[end - 1] == '\n') --end;
+    const std::size_t newline = end == 0 ? std::string::npos : input.rfind('\n', end - 1);
+    return newline == std::string::npos ? 0 : newline + 1;
+}
+
 // The record has run out where the game wants more of it. A resumed game goes on live from
-// here, its replayed output shown at once; a watched replay ends.
-void record_ran_out() {
+// here, its replayed output shown at once; a watched replay ends. A watched record that runs
+// out at a save or a load (at_file) was cut after its player typed the file's name: whoever
+// plays it on answers that question again, and no file of theirs is touched by the name.
+void record_ran_out(bool at_file = false) {
     if (!streams_all_taken()) differs("the game as played again asks for other things than were recorded");
     if (journal.mode == journal_mode::replaying_to_watch) {
+        if (at_file) journal.play_on_input = start_of_last_line();
         const std::optional<journal_ending>& ending = journal.recorded.ending;
         if (ending && (ending->how == "quit" || ending->how == "over")) {
             differs("the game as played again goes on past its recorded end");
@@ -125,6 +140,8 @@ void start_checking(journal_contents recorded) {
 }
 
 const std::vector<month_numbers>& replayed_status_reports() { return journal.replayed_reports; }
+
+std::optional<std::size_t> replayed_play_on_input() { return journal.play_on_input; }
 
 namespace {
 
@@ -224,7 +241,7 @@ bool journal_save(const std::function<bool(std::string& reason)>& write_file, st
             reason = answer.reason;
             return answer.done;
         }
-        record_ran_out();
+        record_ran_out(true);
     }
     const bool done = write_file(reason);
     record(save_record(done, reason));
@@ -240,7 +257,7 @@ bool journal_load(const std::function<bool(std::vector<std::string>& lines, std:
             lines = answer.lines;
             return answer.done;
         }
-        record_ran_out();
+        record_ran_out(true);
     }
     const bool done = read_lines(lines, reason);
     record(load_record(done, reason, lines));

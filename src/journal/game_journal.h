@@ -61,6 +61,11 @@ void start_checking(journal_contents recorded);
 // own figures, whatever the record said.
 const std::vector<month_numbers>& replayed_status_reports();
 
+// Where a watched record ran out at a save or a load: how many of its input bytes to play on
+// from (those before the line the file's name was typed in). Nothing where it ran out
+// elsewhere, or not at all.
+std::optional<std::size_t> replayed_play_on_input();
+
 // One byte of input (0 to 255, or -1 at the end) from the record, or from live();
 // live_waiting() says whether live() would wait for the player.
 int journal_input_byte(int (*live)(), bool (*live_waiting)());

@@ -317,6 +317,29 @@ bool journal_is_finished(std::string_view text) {
     return last.starts_with("e ");
 }
 
+std::string journal_with_input_cut(std::string_view text, std::size_t input_bytes) {
+    std::string kept;
+    std::size_t taken = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        const std::string_view line = text.substr(at, end - at);
+        at = end + 1;
+        const std::vector<std::string_view> fields = split_fields(line);
+        std::string bytes;
+        if (fields.size() == 2 && fields[0] == "i" && read_field(fields[1], bytes)) {
+            if (taken >= input_bytes) return kept;
+            if (taken + bytes.size() > input_bytes) {
+                bytes.resize(input_bytes - taken);
+                return kept + input_record(bytes);
+            }
+            taken += bytes.size();
+        }
+        kept += line;
+        kept += '\n';
+    }
+    return kept;
+}
+
 bool journal_is_daily(std::string_view text) {
     const std::size_t first_end = text.find('\n');
     return first_end != text.npos && text.substr(first_end + 1).starts_with("y ");

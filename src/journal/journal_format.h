@@ -142,6 +142,11 @@ bool read_months(std::string_view text, std::vector<month_numbers>& months);
 // it goes into a link (the replay makes the months' numbers again).
 std::string journal_without_months(std::string_view text);
 
+// The journal with its input cut after its first input_bytes bytes: every record before the
+// input beyond them, the input record the cut falls in shortened, and nothing after it (a game
+// to be played on from that point).
+std::string journal_with_input_cut(std::string_view text, std::size_t input_bytes);
+
 // Whether a journal's last record says the game is finished. Only the last line is looked at,
 // so that a folder of journals is sorted without reading each one whole.
 bool journal_is_finished(std::string_view text);

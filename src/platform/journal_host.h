@@ -32,3 +32,9 @@ void write_to_host_journal(std::string_view records);
 // its status records: the page charts a shared link's game by them, its journal holding none.
 // The other hosts take none.
 void show_replayed_reports(std::string_view records);
+
+// Hands the host, where a watched record was cut after its player typed a file's name (its
+// record running out at the save or the load), the journal to play on from instead: cut before
+// that line, so that whoever plays on answers the question again. The page plays on from it;
+// the other hosts take none.
+void offer_play_on_journal(std::string_view journal);

@@ -129,3 +129,31 @@ TEST(JournalField, RefusesWhatNoWritingMakes) {
 }
 
 }  // namespace
+
+// A journal played on from an earlier point of its input: the records before it kept, the
+// input record there shortened, nothing after it.
+TEST(JournalWithInputCut, KeepsTheRecordsBeforeThePointAndCutsTheInputThere) {
+    const std::string journal =
+        "marutebo-journal 2 1.5.0\n"
+        "i 1%0A\n"
+        "c 1798962092 985ba4b2\n"
+        "m 1 1000 5 15 50 200 1 0 0 53 ABC\n"
+        "i 8%0A\n"
+        "i mine.sav%0A\n";
+    const std::string head = "marutebo-journal 2 1.5.0\ni 1%0A\nc 1798962092 985ba4b2\nm 1 1000 5 15 50 200 1 0 0 53 ABC\n";
+    const struct {
+        std::size_t input_bytes;
+        std::string expected;
+    } cases[] = {
+        {0, "marutebo-journal 2 1.5.0\n"},
+        {1, "marutebo-journal 2 1.5.0\ni 1\n"},
+        {2, head},
+        {4, head + "i 8%0A\n"},
+        {8, head + "i 8%0A\ni mine\n"},
+        {13, journal},
+        {99, journal},
+    };
+    for (const auto& each : cases) {
+        EXPECT_EQ(journal_with_input_cut(journal, each.input_bytes), each.expected) << each.input_bytes;
+    }
+}

@@ -13,7 +13,7 @@ import { deflateRawSync } from 'node:zlib';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { start, openPage, logText, typeLines, waitForLog, frozenClock, closeAll, ready, playMonths, openSoakGame, pasteMonths, firstVisit, inFirefox, downloadsFolder, skipUnlessRunnable } from './browser.mjs';
+import { start, openPage, logText, typeLines, waitForLog, frozenClock, closeAll, ready, playMonths, openSoakGame, pasteMonths, firstVisit, inFirefox, downloadsFolder, skipUnlessRunnable, uploaded } from './browser.mjs';
 
 const [site, cases, linuxGame, frontEnd] = process.argv.slice(2).map((path) => resolve(path));
 skipUnlessRunnable(join(site, 'index.html'), 'the site');
@@ -446,6 +446,36 @@ test('a journal file from the terminal is watched; an edited one is refused; an 
   assert.equal(await logText(page), expected);
   await typeLines(page, ['0']);
   await gameEnded(page);
+  rmSync(folder, { recursive: true });
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// A journal cut where its player had typed a save's name (as anyone may cut a link's journal)
+// is played on from that question: the visitor's file of that name is left as it was, and the
+// visitor names the save.
+test("play-on from a journal cut at a save's name asks the name again and leaves the visitor's file", { skip: faketimeMissing }, async () => {
+  const folder = mkdtempSync(join(tmpdir(), 'marutebo-cut-at-save-'));
+  execFileSync(frontEnd, [], { cwd: folder, input: '1\nABC\n8\nvictim.sav\n0\n',
+                               env: { ...frozenAt('2026-01-01 00:00:00'), XDG_STATE_HOME: folder } });
+  const [name] = readdirSync(join(folder, 'marutebo')).filter((file) => file.endsWith('.journal'));
+  const whole = readFileSync(join(folder, 'marutebo', name), 'latin1');
+  writeFileSync(join(folder, 'cut.journal'), whole.slice(0, whole.indexOf('\ns ok\n') + 1), 'latin1');
+  const visitors = Buffer.from('大和屋\r\n900\r\n15\r\n5\r\n50\r\n200\r\n0\r\n1\r\n1\r\n0\r\n', 'latin1');
+  writeFileSync(join(folder, 'victim.sav'), visitors);
+  const { page, problems } = await openPage(browser);
+  await uploaded(page, join(folder, 'victim.sav'));
+  await (await page.$('#open-journal')).uploadFile(join(folder, 'cut.journal'));
+  await watchToTheEnd(page);
+  await page.click('#play-on');
+  await ready(page);
+  const log = await logText(page);
+  assert.match(log, /保存するファイル名を入れてください。\(例 save\.sav\)\n$/);
+  assert.doesNotMatch(log, /セーブ完了/);
+  await typeLines(page, ['mine.sav']);
+  await waitForLog(page, () => document.getElementById('log').textContent.includes('セーブ完了'));
+  assert.deepEqual(await downloaded(page, 'victim.sav'), visitors);
+  await downloaded(page, 'mine.sav');
   rmSync(folder, { recursive: true });
   assert.deepEqual(problems, []);
   await page.close();

@@ -89,3 +89,6 @@ void write_to_host_journal(std::string_view records) {
 
 // The terminal front end plays a journal again itself for its months (--history).
 void show_replayed_reports(std::string_view) {}
+
+// The terminal front end plays no watched journal on.
+void offer_play_on_journal(std::string_view) {}

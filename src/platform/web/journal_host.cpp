@@ -35,6 +35,11 @@ EM_ASYNC_JS(void, keep_on_page, (const char* bytes, std::size_t size), {
     await Module.marutebo.journal.keep(HEAPU8.slice(bytes, bytes + size));
 });
 
+EM_JS(void, play_on_to_page, (const char* bytes, std::size_t size), {
+    const journal = Module.marutebo.journal;
+    if (journal.playOn) journal.playOn(HEAPU8.slice(bytes, bytes + size));
+});
+
 EM_JS(void, replayed_to_page, (const char* bytes, std::size_t size), {
     const journal = Module.marutebo.journal;
     if (journal.replayed) journal.replayed(HEAPU8.slice(bytes, bytes + size));
@@ -63,3 +68,4 @@ journal_setup journal_from_host(int, char**) {
 void write_to_host_journal(std::string_view records) { keep_on_page(records.data(), records.size()); }
 
 void show_replayed_reports(std::string_view records) { replayed_to_page(records.data(), records.size()); }
+void offer_play_on_journal(std::string_view journal) { play_on_to_page(journal.data(), journal.size()); }

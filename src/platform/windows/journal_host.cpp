@@ -172,3 +172,6 @@ void write_to_host_journal(std::string_view records) {
 
 // The Windows game shows no history of its own.
 void show_replayed_reports(std::string_view) {}
+
+// The Windows game plays no watched journal on.
+void offer_play_on_journal(std::string_view) {}
