@@ -53,6 +53,7 @@ export class Game {
     this.status = 1;
     this.problem = '';
     this.lines = [];          // lines entered, as CP932 with LF, not yet read by the game
+    this.answered = false;    // the player has entered a line: there is a game to lose
     this.inputEnded = false;
     this.wakeReader = null;
     this.fetched = null;
@@ -164,6 +165,7 @@ export class Game {
   send(typed) {
     for (const line of typed.notices) this.notice(line);
     for (const line of typed.lines) this.lines.push(line);
+    if (typed.lines.length > 0) this.answered = true;
     if (typed.ended) this.inputEnded = true;
     if (typed.lines.length > 0 || typed.ended) this.wake();
   }

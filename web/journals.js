@@ -97,8 +97,10 @@ export class Journals {
       const mine = sessionStorage.getItem(tabJournal);
       const unfinished = daily === null ? journals.filter((journal) => !journal.finished) : [];
       unfinished.sort((a, b) => (b.id === mine) - (a.id === mine));
+      let playedElsewhere = false;
       for (const journal of unfinished) {
         const release = await lock(`${databaseName}/${journal.id}`);
+        playedElsewhere ||= !release;
         if (!release) continue;
         return this.kept(journal.id, journal.next, release, 2, await this.bytesOf(journal.id));
       }
@@ -111,6 +113,7 @@ export class Journals {
       await done(transaction);
       const journal = this.kept(id, 0, release || (() => {}), 1, new Uint8Array(0));
       if (daily !== null) journal.daily = daily;
+      journal.playedElsewhere = playedElsewhere;  // an unfinished game is another tab's
       return journal;
     } catch (error) {
       console.log(`marutebo: no journal (${error.message ?? error})`);

@@ -191,7 +191,15 @@ async function journals() {
   journalStore ??= new Journals(text);
   return journalStore;
 }
-const nextJournal = async (daily = null) => (await journals()).forNextGame(daily);
+// A tab opened beside one that plays an unfinished game says so, and plays a new one.
+async function nextJournal(daily = null) {
+  const journal = await (await journals()).forNextGame(daily);
+  if (journal?.playedElsewhere) {
+    notice(say('途中のゲームはほかのタブで遊ばれているので、このタブでは新しいゲームを始めます',
+               'the unfinished game is being played in another tab, so this tab starts a new one'));
+  }
+  return journal;
+}
 
 // The keyboard back where the player answers: the field when it is on, else the terminal.
 function focusAnswer() {
@@ -428,7 +436,15 @@ document.getElementById('show-chart').addEventListener('click', async () => {
 
 // Today's game: its clock from today's date (UTC), the same for everyone today. The game in
 // play is left unfinished, to be taken up again by a new game.
+// A game being played (resumed, or answered) is not left for it without asking: it stays
+// unfinished either way, and a new game takes it up again.
 document.getElementById('daily').addEventListener('click', () => {
+  const inPlay = game && !game.over && !watching && (game.answered || game.journal?.request === 2);
+  if (inPlay && !window.confirm(say('いまのゲームを途中のままにして、今日のゲームを始めますか?',
+                                    "Leave the game in play unfinished, and start today's game?"))) {
+    focusAnswer();
+    return;
+  }
   leaveTheGame();
   startGame(nextJournal(Math.floor(Date.now() / 86400000) * 86400));
 });

@@ -541,6 +541,42 @@ test("two of today's games with the same answers are the same game, on the page 
   assert.equal(shown[0], terminal);
 });
 
+// A second tab beside one that plays an unfinished game says so, and plays a game of its own.
+test('a second tab of an unfinished game says it is played elsewhere and starts anew', async () => {
+  const first = await openPage(browser);
+  await typeLines(first.page, ['1', 'ABC']);
+  await waitForLog(first.page, () => document.getElementById('log').textContent.includes('ロード→9'));
+  const second = await openPage(browser, frozenClock, { keepJournals: true });
+  assert.match(await second.page.$eval('#notices', (notices) => notices.textContent),
+               /途中のゲームはほかのタブで遊ばれているので、このタブでは新しいゲームを始めます/);
+  assert.doesNotMatch(await logText(second.page), /ABC/);
+  assert.deepEqual([...first.problems, ...second.problems], []);
+  await second.page.close();
+  await first.page.close();
+});
+
+// Today's game asked for in the middle of a game asks first; declined, the game goes on.
+test("today's game asked for mid-game asks first, and the game goes on when declined", async () => {
+  const { page, problems } = await openPage(browser);
+  await typeLines(page, ['1', 'ABC']);
+  await waitForLog(page, () => document.getElementById('log').textContent.includes('ロード→9'));
+  const before = await logText(page);
+  page.removeAllListeners('dialog');
+  const asked = new Promise((resolve) => page.once('dialog', (dialog) => {
+    resolve(dialog.message());
+    dialog.dismiss();
+  }));
+  await page.click('#daily');
+  assert.match(await asked, /いまのゲームを途中のままにして、今日のゲームを始めますか\?/);
+  assert.equal(await logText(page), before);
+  await typeLines(page, ['0']);
+  await gameEnded(page);
+  assert.match(await logText(page), /^マルテボVer1\.3\.1\n[^]*ABC店舗のステータス[^]*ロード→9 何もしない→10\)\n$/);
+  page.on('dialog', (dialog) => dialog.accept());
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 // A browser that prefers English is offered it; chosen, the game's lines come in English (the
 // terminal front end's --language en, line for line), and the choice outlasts a reload.
 test("English offered and chosen: the game's lines are the terminal's English, and the page's words, kept after a reload", { skip: faketimeMissing }, async () => {
