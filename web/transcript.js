@@ -72,7 +72,10 @@ export class Transcript {
 
   append(lines) {
     const log = this.log;
-    log.append(...lines);
+    // Only the newest longestLog lines would stay; and they go in a few calls, not one call
+    // of as many arguments as lines (a long game watched at once has millions).
+    const kept = lines.length > longestLog ? lines.slice(-longestLog) : lines;
+    for (let at = 0; at < kept.length; at += 1000) log.append(...kept.slice(at, at + 1000));
     if (log.childElementCount > longestLog) {
       const oldest = document.createRange();
       oldest.setStartBefore(log.firstElementChild);

@@ -11,7 +11,15 @@ void take_replay_key(replay_pace& pace, char key) {
 }
 
 std::size_t next_replay_piece(std::string_view rest, const replay_pace& pace) {
+    if (pace.at_once) {
+        if (rest.size() <= longest_replay_piece) return rest.size();
+        const std::size_t last_line_end = rest.substr(0, longest_replay_piece).rfind('\n');
+        if (last_line_end != std::string_view::npos) return last_line_end + 1;
+        // A line longer than a piece is cut before a character, never inside one (UTF-8).
+        std::size_t cut = longest_replay_piece;
+        while (cut > 1 && (static_cast<unsigned char>(rest[cut]) & 0xC0) == 0x80) --cut;
+        return cut;
+    }
     const std::size_t line_end = rest.find('\n');
-    if (pace.at_once || line_end == std::string_view::npos) return rest.size();
-    return line_end + 1;
+    return line_end == std::string_view::npos ? rest.size() : line_end + 1;
 }

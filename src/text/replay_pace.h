@@ -20,6 +20,11 @@ inline constexpr int slowest_replay_step_ms = 1000;
 // fast, Enter shows the rest at once, q stops. Other keys do nothing.
 void take_replay_key(replay_pace& pace, char key);
 
-// How many bytes of what is left to show come next: the next line with its line end, or all
-// of it once the rest is to be shown at once.
+// The most that "at once" shows in one piece: a long game's dialogue (tens of megabytes) goes
+// to the screen in pieces its writer takes in its stride.
+inline constexpr std::size_t longest_replay_piece = 64 * 1024;
+
+// How many bytes of what is left to show come next: the next line with its line end, or, once
+// the rest is to be shown at once, as many whole lines as fit in longest_replay_piece (of a
+// longer line, as much as fits, cut before a character).
 std::size_t next_replay_piece(std::string_view rest, const replay_pace& pace);

@@ -46,4 +46,27 @@ TEST(ReplayPace, ShowsALineAtATimeUntilTheRestIsAskedFor) {
     EXPECT_EQ(next_replay_piece("一月\n二月\n", pace), std::string("一月\n二月\n").size());
 }
 
+// At once, a long dialogue goes in pieces of whole lines, none longer than the bound.
+TEST(ReplayPace, ShowsTheRestAtOnceInBoundedPiecesOfWholeLines) {
+    replay_pace pace;
+    take_replay_key(pace, '\r');
+    const std::string line(99, 'x');
+    std::string dialogue;
+    while (dialogue.size() < 3 * longest_replay_piece) dialogue += line + "\n";
+    std::size_t shown = 0;
+    while (shown < dialogue.size()) {
+        const std::size_t piece = next_replay_piece(std::string_view(dialogue).substr(shown), pace);
+        ASSERT_GT(piece, 0u);
+        EXPECT_LE(piece, longest_replay_piece);
+        EXPECT_TRUE(dialogue[shown + piece - 1] == '\n') << shown;
+        shown += piece;
+    }
+    EXPECT_EQ(shown, dialogue.size());
+    const std::string one_long_line(longest_replay_piece + 10, 'y');
+    EXPECT_EQ(next_replay_piece(one_long_line, pace), longest_replay_piece);
+    // 一 is three bytes: a cut that would fall inside one falls before it.
+    const std::string kanji = std::string(longest_replay_piece - 1, 'y') + "一" + "y";
+    EXPECT_EQ(next_replay_piece(kanji, pace), longest_replay_piece - 1);
+}
+
 }  // namespace

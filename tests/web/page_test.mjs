@@ -541,6 +541,32 @@ test("two of today's games with the same answers are the same game, on the page 
   assert.equal(shown[0], terminal);
 });
 
+// A long game's journal (10,000 months: some 15 MB of dialogue) watched and shown "to the end"
+// at once: in pieces the terminal takes, the log keeping its newest lines, and a new game then
+// plays (the whole of it in one write, and in one call of the log, froze the page).
+test('a 10,000-month journal shown to the end at once leaves the page playable', { skip: faketimeMissing }, async () => {
+  const folder = mkdtempSync(join(tmpdir(), 'marutebo-long-watch-'));
+  writeFileSync(join(folder, 'bench.sav'), 'BENCH\r\n2000000000\r\n0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n1\r\n0\r\n');
+  execFileSync(frontEnd, [], { cwd: folder, input: '1\nLONG\n' + '9 bench.sav\n10\nx\n'.repeat(10000) + '0\n',
+                               env: { ...frozenAt('2026-01-01 00:00:00'), XDG_STATE_HOME: folder },
+                               stdio: ['pipe', 'ignore', 'inherit'], maxBuffer: 1 << 30 });
+  const [name] = readdirSync(join(folder, 'marutebo')).filter((file) => file.endsWith('.journal'));
+  const { page, problems } = await openPage(browser);
+  await (await page.$('#open-journal')).uploadFile(join(folder, 'marutebo', name));
+  await page.waitForSelector('#watch-controls:not([hidden])', { timeout: 120000 });
+  await page.click('#watch-controls [data-key="Enter"]');
+  await page.waitForSelector('#ended:not([hidden])', { timeout: 240000 });
+  assert.match(await logText(page), /ロード→9 何もしない→10\)\n$/);  // its last question, where it quit
+  assert.ok(await page.$eval('#log', (log) => log.childElementCount) <= 5000);
+  await page.click('#new-game');
+  await ready(page);
+  await typeLines(page, ['2']);
+  await gameEnded(page);
+  rmSync(folder, { recursive: true });
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 // A second tab beside one that plays an unfinished game says so, and plays a game of its own.
 test('a second tab of an unfinished game says it is played elsewhere and starts anew', async () => {
   const first = await openPage(browser);
