@@ -14,6 +14,9 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/posix/find_name.h"
+#include "platform/posix/system_calls.h"
+
 namespace {
 
 constexpr const char* journal_suffix = ".journal";
@@ -28,14 +31,34 @@ std::string state_home() {
     return std::string(home) + "/.local/state";
 }
 
-// Each missing folder of the path made 0700, as the XDG rules ask of the state home.
-bool make_folders(const std::string& path) {
+// The folder at path opened (for reading its names and files), each missing folder on the
+// way made 0700 as the XDG rules ask of the state home. Each part is looked up as a save's
+// name is (find_name): a link on the way that another user could have planted is not followed
+// (for root, one another user made; anyone's, in a sticky folder others may write). -1, with
+// why in problem, when a part may not be followed, is no folder, or cannot be made.
+int open_state_folder(const std::string& path, std::string& problem) {
     for (std::size_t at = 1; at <= path.size(); ++at) {
         if (at != path.size() && path[at] != '/') continue;
         const std::string part = path.substr(0, at);
-        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        found_name found;
+        if (!find_name(part, found, problem)) return -1;
+        if (found.file.fd < 0 && system_calls::mkdirat(found.folder.fd, found.name.c_str(), 0700) != 0 &&
+            errno != EEXIST) {
+            problem = part + ": " + std::strerror(errno);
+            return -1;
+        }
+        if (found.file.fd >= 0 && !S_ISDIR(found.status.st_mode)) {
+            problem = part + ": not a folder";
+            return -1;
+        }
+        if (at != path.size()) continue;
+        if (found.file.fd < 0 && !find_name(part, found, problem)) return -1;  // made just now
+        const int opened = system_calls::openat(found.file.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (opened < 0) problem = part + ": " + std::strerror(errno);
+        return opened;
     }
-    return true;
+    problem = "no folder";
+    return -1;
 }
 
 bool is_journal_name(const std::string& name) {
@@ -92,13 +115,10 @@ journal_folder open_journal_folder() {
         return folder;
     }
     folder.path = home + "/marutebo";
-    if (!make_folders(folder.path)) {
-        folder.problem = std::strerror(errno);
-        return folder;
-    }
-    folder.fd = open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    folder.fd = open_state_folder(folder.path, folder.problem);
+    if (folder.fd < 0) return folder;
     struct stat status {};
-    if (folder.fd < 0 || fstat(folder.fd, &status) != 0) {
+    if (fstat(folder.fd, &status) != 0) {
         folder.problem = std::strerror(errno);
     } else if (status.st_uid != geteuid() || (status.st_mode & 077) != 0) {
         folder.problem = "the folder belongs to another user or others may use it";

@@ -278,6 +278,25 @@ def terminal_asks_about_unfinished_games(front_end):
               f"every game is now finished, the one set aside so marked: {endings}")
 
 
+def planted_links_are_not_followed(front_end):
+    """The state folder's path is walked as a save's is: run as root, a link on its way that
+    another user made is not followed (the game is played and said to be unrecorded), and the
+    folder it points to is left as it was."""
+    if os.geteuid() != 0:
+        skipped("a link planted by another user for root needs root")
+        return
+    with tempfile.TemporaryDirectory() as folder:
+        target = pathlib.Path(folder, "roots")
+        target.mkdir(mode=0o700)
+        planted = pathlib.Path(folder, "state")
+        planted.symlink_to(target)
+        os.lchown(planted, 65534, 65534)
+        played = play(front_end, str(planted), folder, b"1\nABC\n0\n")
+        check(played.returncode == 0 and "店舗この名前ではじめます".encode() in played.stdout and
+              list(target.iterdir()) == [],
+              f"a link another user planted on the state folder's way is not followed {played.stderr!r}")
+
+
 def finished_journals_are_bounded(front_end):
     """The newest hundred finished games are kept; unfinished ones are never removed."""
     with tempfile.TemporaryDirectory() as folder:
@@ -424,6 +443,7 @@ def main():
     edited_records_are_refused_everywhere(front_end)
     terminal_asks_about_unfinished_games(front_end)
     finished_journals_are_bounded(front_end)
+    planted_links_are_not_followed(front_end)
     no_interruption_finishes_a_game(front_end)
 
 

@@ -1,4 +1,4 @@
-// The system calls that a save and a load make, called through here. In the build of the unit tests
+// The system calls that a save and a load make (and the state folder's making), called through here. In the build of the unit tests
 // (MARUTEBO_SYSTEM_CALL_HOOK defined) a test may set a hook that each call asks first: the
 // hook makes the call fail with an error of its choosing, or ends the process before it, so
 // that every fault of every step is a test of its own, as SQLite's table of system calls
@@ -16,7 +16,7 @@ namespace system_calls {
 
 enum class call {
     open, openat, fstat, fstatat, readlinkat, read, write, fchown, fchmod, fsync, linkat,
-    renameat, unlinkat, fdopendir, close
+    renameat, unlinkat, fdopendir, close, mkdirat
 };
 
 #ifdef MARUTEBO_SYSTEM_CALL_HOOK
@@ -70,6 +70,9 @@ inline int linkat(int from_folder, const char* from, int to_folder, const char* 
 }
 inline int renameat(int from_folder, const char* from, int to_folder, const char* to) {
     return refused(call::renameat) ? -1 : ::renameat(from_folder, from, to_folder, to);
+}
+inline int mkdirat(int folder, const char* name, mode_t mode) {
+    return refused(call::mkdirat) ? -1 : ::mkdirat(folder, name, mode);
 }
 inline int unlinkat(int folder, const char* name, int flags) {
     return refused(call::unlinkat) ? -1 : ::unlinkat(folder, name, flags);
