@@ -5,7 +5,7 @@ Usage: debian_package_test.py SOURCE_DIR
 
 `make deb`, typed in a clean copy of the source, builds the source and binary packages and
 ends with the line that installs the package; scripts/build-deb (what it runs) builds them
-again from another copy in a folder of another name, a day later by the clock (faketime),
+again from another copy in a folder of another name, a day later by the clock (libfaketime),
 with DEB_BUILD_OPTIONS=nocheck (as a distribution's builder may: the tests neither built nor
 run): each .deb must be the same bytes both times. lintian --pedantic on the .changes (the source
 package and the binary ones) prints no tag at all. The package unpacked into a scratch root
@@ -25,19 +25,21 @@ import tempfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
 from checks import check, missing, run_as_test, skipped  # noqa: E402
+from clock import MISSING, frozen_at, libfaketime  # noqa: E402
 from installed import GOODBYE, INSTALLED_CHECKED_WITH, check_installed  # noqa: E402
 from source_copy import clean_copy  # noqa: E402
 
 
-def typed(command, cwd, clock=()):
-    """A command typed at a shell, with no standard input and none of make test's variables."""
+def typed(command, cwd, clock=None):
+    """A command typed at a shell, with no standard input and none of make test's variables;
+    under libfaketime's clock where clock is its environment."""
     env = {name: value for name, value in os.environ.items() if not name.startswith("MAKE")}
-    env.update(LANG="C.UTF-8", LC_ALL="C.UTF-8")
-    return subprocess.run([*clock, "sh", "-c", command], cwd=cwd, env=env,
+    env.update(LANG="C.UTF-8", LC_ALL="C.UTF-8", **(clock or {}))
+    return subprocess.run(["sh", "-c", command], cwd=cwd, env=env,
                           stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=900)
 
 
-def build(source, folder, command, clock=()):
+def build(source, folder, command, clock=None):
     """The packages built from a clean copy in folder: the last line printed, and the built
     files by name."""
     os.makedirs(folder)
@@ -88,14 +90,17 @@ def installed_by_apt(line, tree):
 
 def main():
     source = os.path.abspath(sys.argv[1])
-    if missing("dpkg-buildpackage", "dh", "faketime", "lintian", "dpkg-deb", *INSTALLED_CHECKED_WITH):
+    if missing("dpkg-buildpackage", "dh", "lintian", "dpkg-deb", *INSTALLED_CHECKED_WITH):
+        return
+    if libfaketime() is None:
+        skipped(MISSING)
         return
     with tempfile.TemporaryDirectory() as scratch:
         first_tree = os.path.join(scratch, "one")
         line, first = build(source, first_tree, "make deb")
         _, second = build(source, os.path.join(scratch, "a-second-folder"),
                           "DEB_BUILD_OPTIONS=nocheck scripts/build-deb build-deb",
-                          clock=("faketime", "-f", "+1d"))
+                          clock=frozen_at("+1d"))
         debs = sorted(name for name in first if name.endswith(".deb"))
         check(any(name.startswith("marutebo_") for name in debs)
               and debs == sorted(name for name in second if name.endswith(".deb")),

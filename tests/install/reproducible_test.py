@@ -4,7 +4,7 @@
 Usage: reproducible_test.py SOURCE_DIR WINDOWS_BUILD SITE
 
 Builds both again from a clean copy of the source in another folder, a day later by the clock
-(faketime), as `make windows` and `make web` do (the page's npm packages are the source's own,
+(libfaketime), as `make windows` and `make web` do (the page's npm packages are the source's own,
 as the lock file pinned them), and compares them with the ones given: the zip byte for byte,
 the site file by file.
 """
@@ -17,6 +17,7 @@ import tempfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
 from checks import check, run_as_test, skipped  # noqa: E402
+from clock import MISSING, frozen_at, libfaketime  # noqa: E402
 from installed import changelog_version  # noqa: E402
 from source_copy import clean_copy  # noqa: E402
 
@@ -29,6 +30,9 @@ def main():
     source, windows, site = (os.path.abspath(name) for name in sys.argv[1:4])
     # The zip of this version: a build folder may still hold an older version's.
     zip_name = f"marutebo-{changelog_version()}-win64.zip"
+    if libfaketime() is None:
+        skipped(MISSING)
+        return
     if not os.path.isfile(os.path.join(windows, zip_name)) or not os.path.isdir(site):
         skipped("the zip or the site is not built here: make windows and make web-site build them")
         return
@@ -36,13 +40,14 @@ def main():
         copy = os.path.join(scratch, "built-again-elsewhere")
         clean_copy(source, copy)
         os.symlink(os.path.join(source, "web/node_modules"), os.path.join(copy, "web/node_modules"))
-        env = dict(os.environ, NODE_PATH="/usr/share/nodejs")
-        later = ["faketime", "-f", "+1d"]
+        # A day later by libfaketime preloaded (not the faketime program, whose semaphore a
+        # killed run leaves behind to fail the next one of its pid).
+        env = dict(os.environ, NODE_PATH="/usr/share/nodejs", **frozen_at("+1d"))
         for step in (["cmake", "--preset", "windows"],
                      ["cmake", "--build", "--preset", "windows", "-j", "2"],
                      ["cmake", "--preset", "web"], ["cmake", "--build", "--preset", "web", "-j", "2"],
                      ["web/build-site", "build-web/game", "build-web/site"]):
-            ran = subprocess.run([*later, *step], cwd=copy, env=env, capture_output=True,
+            ran = subprocess.run(step, cwd=copy, env=env, capture_output=True,
                                  text=True, timeout=900)
             if ran.returncode != 0:
                 check(False, f"{' '.join(step)} builds in the copy: {ran.stdout[-500:]}{ran.stderr[-500:]}")
