@@ -13,6 +13,7 @@ import stat
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
@@ -73,8 +74,10 @@ class cut_off_game:
         self.process = subprocess.Popen(
             [front_end], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
             cwd=folder, env=dict(environment(state), **frozen_at(CLOCK)))
-        self.process.stdin.write(typed)
-        self.process.stdin.flush()
+        # Typed from a thread of its own while the output is read here: a long script's input
+        # written whole first would wait for ever on a front end waiting for its output to be read.
+        writer = threading.Thread(target=self.type, args=(typed,), daemon=True)
+        writer.start()
         self.seen = b""
         deadline = time.monotonic() + 30
         while asked.encode() not in self.seen and time.monotonic() < deadline:
@@ -86,9 +89,17 @@ class cut_off_game:
                 self.seen += got
         self.process.send_signal(signal_number)
         if then_end_input:
+            writer.join()
             self.process.stdin.close()
         self.seen += self.process.stdout.read()
         self.status = self.process.wait(timeout=30)
+
+    def type(self, typed):
+        try:
+            self.process.stdin.write(typed)
+            self.process.stdin.flush()
+        except BrokenPipeError:
+            pass  # the front end ended (it was cut off) before it read all of it
 
 
 def odd_names_replay(front_end):
