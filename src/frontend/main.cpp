@@ -177,7 +177,7 @@ std::string todays_first_second() {
 }
 
 // A game with its journal: a new one, or the unfinished one resumed. Without a folder to
-// keep journals in, the game is played without one, and a player at a terminal is told.
+// keep journals in, the game is played without one, said in one line before it starts.
 // Today's game (daily) is a new game whatever is unfinished, which stays as it is.
 int play_with_journal(const std::string& game, converters& c, bool resume_without_asking, bool daily) {
     journal_folder folder = open_journal_folder();
@@ -196,7 +196,7 @@ int play_with_journal(const std::string& game, converters& c, bool resume_withou
     }
     open_journal journal = resume ? unfinished : create_journal(folder);
     if (!resume && unfinished.fd >= 0) close(unfinished.fd);
-    if (folder.fd < 0 && isatty(STDIN_FILENO)) {
+    if (folder.fd < 0) {  // said before the game starts, on a terminal or through a pipe
         write_text(c, "marutebo: " + folder.path + ": " + folder.problem + " " +
                           said(c.words, "このゲームは記録されません", "this game is not recorded") + "\n", stderr);
     }

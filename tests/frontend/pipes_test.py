@@ -128,6 +128,18 @@ def main():
           f"an emoji becomes ? with a notice ({ran.stderr.decode()!r})")
 
     with tempfile.TemporaryDirectory() as folder:
+        # No state folder to keep the journal in (here a file stands in its place): one line
+        # says so before the game, which plays.
+        not_a_folder = os.path.join(folder, "state")
+        open(not_a_folder, "w").close()
+        ran = run([play], b"2\n", env=dict(UTF8, XDG_STATE_HOME=not_a_folder))
+        said = ran.stderr.decode().splitlines()
+        check(ran.returncode == 0 and "では終了します。" in ran.stdout.decode() and len(said) == 1 and
+              said[0].startswith(f"marutebo: {not_a_folder}/marutebo: ") and
+              said[0].endswith("このゲームは記録されません (this game is not recorded)"),
+              f"a game that cannot be recorded says so in one line, and plays {said!r}")
+
+    with tempfile.TemporaryDirectory() as folder:
         lonely = os.path.join(folder, "marutebo-play")
         shutil.copy(play, lonely)
         ran = run([lonely], b"1\n")
