@@ -108,6 +108,15 @@ function frozenAt(clock) {
   return { ...process.env, TZ: 'UTC', LC_ALL: 'C.UTF-8', LD_PRELOAD: libfaketime, FAKETIME: clock };
 }
 
+// The journal of a game the terminal front end plays from input in folder (its state folder
+// too), under the transcripts' frozen clock: its path.
+function terminalJournal(folder, input) {
+  execFileSync(frontEnd, [], { cwd: folder, input, env: { ...frozenAt('2026-01-01 00:00:00'), XDG_STATE_HOME: folder },
+                               stdio: ['pipe', 'ignore', 'inherit'], maxBuffer: 1 << 30 });
+  const [name] = readdirSync(join(folder, 'marutebo')).filter((file) => file.endsWith('.journal'));
+  return join(folder, 'marutebo', name);
+}
+
 // The Linux game, played with the same input under the same frozen clock; gives the folder.
 function playOnLinux(typed) {
   const folder = mkdtempSync(join(tmpdir(), 'marutebo-linux-'));
@@ -456,10 +465,7 @@ test('a journal file from the terminal is watched; an edited one is refused; an 
 // visitor names the save.
 test("play-on from a journal cut at a save's name asks the name again and leaves the visitor's file", { skip: faketimeMissing }, async () => {
   const folder = mkdtempSync(join(tmpdir(), 'marutebo-cut-at-save-'));
-  execFileSync(frontEnd, [], { cwd: folder, input: '1\nABC\n8\nvictim.sav\n0\n',
-                               env: { ...frozenAt('2026-01-01 00:00:00'), XDG_STATE_HOME: folder } });
-  const [name] = readdirSync(join(folder, 'marutebo')).filter((file) => file.endsWith('.journal'));
-  const whole = readFileSync(join(folder, 'marutebo', name), 'latin1');
+  const whole = readFileSync(terminalJournal(folder, '1\nABC\n8\nvictim.sav\n0\n'), 'latin1');
   writeFileSync(join(folder, 'cut.journal'), whole.slice(0, whole.indexOf('\ns ok\n') + 1), 'latin1');
   const visitors = Buffer.from('大和屋\r\n900\r\n15\r\n5\r\n50\r\n200\r\n0\r\n1\r\n1\r\n0\r\n', 'latin1');
   writeFileSync(join(folder, 'victim.sav'), visitors);
@@ -547,12 +553,9 @@ test("two of today's games with the same answers are the same game, on the page 
 test('a 10,000-month journal shown to the end at once leaves the page playable', { skip: faketimeMissing }, async () => {
   const folder = mkdtempSync(join(tmpdir(), 'marutebo-long-watch-'));
   writeFileSync(join(folder, 'bench.sav'), 'BENCH\r\n2000000000\r\n0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n1\r\n0\r\n');
-  execFileSync(frontEnd, [], { cwd: folder, input: '1\nLONG\n' + '9 bench.sav\n10\nx\n'.repeat(10000) + '0\n',
-                               env: { ...frozenAt('2026-01-01 00:00:00'), XDG_STATE_HOME: folder },
-                               stdio: ['pipe', 'ignore', 'inherit'], maxBuffer: 1 << 30 });
-  const [name] = readdirSync(join(folder, 'marutebo')).filter((file) => file.endsWith('.journal'));
+  const journal = terminalJournal(folder, '1\nLONG\n' + '9 bench.sav\n10\nx\n'.repeat(10000) + '0\n');
   const { page, problems } = await openPage(browser);
-  await (await page.$('#open-journal')).uploadFile(join(folder, 'marutebo', name));
+  await (await page.$('#open-journal')).uploadFile(journal);
   await page.waitForSelector('#watch-controls:not([hidden])', { timeout: 120000 });
   await page.click('#watch-controls [data-key="Enter"]');
   await page.waitForSelector('#ended:not([hidden])', { timeout: 240000 });
@@ -655,10 +658,7 @@ test("English offered and chosen: the game's lines are the terminal's English, a
 // offered again.
 test('an unfinished journal the game refuses is set aside, and a new game plays', { skip: faketimeMissing }, async () => {
   const folder = mkdtempSync(join(tmpdir(), 'marutebo-refused-'));
-  execFileSync(frontEnd, [], { cwd: folder, input: '1\nABC\n10\nx\n',
-                               env: { ...frozenAt('2026-01-01 00:00:00'), XDG_STATE_HOME: folder } });
-  const [name] = readdirSync(join(folder, 'marutebo')).filter((file) => file.endsWith('.journal'));
-  const whole = readFileSync(join(folder, 'marutebo', name), 'latin1');
+  const whole = readFileSync(terminalJournal(folder, '1\nABC\n10\nx\n'), 'latin1');
   rmSync(folder, { recursive: true });
   // Cut off at the second month's menu (no input end, no ending), its first month's funds edited.
   const forged = whole.replace(/\nd [0-9a-f]+\n(e [^\n]*\n)?$/, '\n').replace(/\nm 1 1000 /, '\nm 1 9000 ');
