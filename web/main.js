@@ -385,8 +385,10 @@ async function setAsideRefused(refused) {
   await kept.setAside(refused.journal.id, refused.problem);
   const { downloadBytes } = await import('./download.js');
   const line = document.createElement('div');
-  line.textContent = say(`marutebo: 途中のゲームを続けられないため、別にしておきました (${refused.problem || '再生できません'}) `,
-                         `marutebo: the unfinished game cannot be continued, and is set aside (${refused.problem || 'it does not play again'}) `);
+  // The game's reason is its own words, said once whatever the language.
+  line.textContent = `marutebo: ${say('途中のゲームを続けられないため、別にしておきました',
+                                      'the unfinished game cannot be continued, and is set aside')}: ` +
+                     `${refused.problem || say('再生できません', 'it does not play again')} `;
   const download = document.createElement('button');
   download.type = 'button';
   download.append(...words('記録を保存', 'download the journal'));

@@ -678,7 +678,7 @@ test('an unfinished journal the game refuses is set aside, and a new game plays'
   await ready(page);
   const said = () => page.$eval('#notices', (notices) => notices.textContent);
   await page.waitForFunction(() => document.getElementById('notices').textContent.includes('別にしておきました'));
-  assert.match(await said(), /途中のゲームを続けられないため、別にしておきました \(the game as played again shows other numbers than its status record 1 says\)/);
+  assert.match(await said(), /^marutebo: 途中のゲームを続けられないため、別にしておきました \(the unfinished game cannot be continued, and is set aside\): the game as played again shows other numbers than its status record 1 says 記録を保存/);
   const bytes = await downloadedBy(page, () => page.click('#notices button'));
   assert.equal(bytes.toString('latin1'), forged);
   await page.click('#terminal');  // the keyboard back in the game, from the notice's button
