@@ -97,9 +97,13 @@ class wine:
         run = subprocess.run([self.command, self.exe, *arguments], input=typed,
                              capture_output=True, cwd=folder, timeout=120,
                              env=dict(self.env, WINEDEBUG="err+all", **self.frozen))
+        # libfaketime's own complaint is the clock's, not the game's: under wine, a child may
+        # start after the process that made the clock's shared segment has ended (wine's
+        # launcher), and libfaketime then says so and keeps the clock it was given.
         wines, games = [], []
         for line in run.stderr.splitlines(keepends=True):
-            (wines if WINE_DIAGNOSTIC.match(line) else games).append(line)
+            ours = not (WINE_DIAGNOSTIC.match(line) or line.startswith(b"libfaketime: "))
+            (games if ours else wines).append(line)
         if run.stdout == b"" and run.returncode != 0:
             print(f"the game under wine ended with {run.returncode} and wrote nothing; "
                   f"wine said:\n{b''.join(wines).decode(errors='replace') or '(nothing)'}")
