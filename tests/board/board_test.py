@@ -208,6 +208,51 @@ def limits_and_origins(program, front_end, database):
               "another origin may not read; every answer has the security headers")
 
 
+def slow_clients_hold_no_worker(program, database):
+    """A hundred clients that send half a head and stop, and one that sends a head a byte at a
+    time, hold no thread: another client is answered while they wait, and each of them is cut
+    off within the head's time (10 s) however it spaces its bytes."""
+    with board(program, database) as b:
+        opened = time.monotonic()
+        stalled = [socket.create_connection(("127.0.0.1", b.port)) for _ in range(100)]
+        for client in stalled:
+            client.sendall(b"POST /api/games HTTP/1.1\r\nHost: board\r\n")
+        dripping = socket.create_connection(("127.0.0.1", b.port))
+        dripping.sendall(b"GET /api/health HTTP/1.1\r\nX-Slow: ")
+        status, _, _ = b.request("GET", "/api/health")
+        for client in stalled:
+            client.setblocking(False)
+        still_open = sum(1 for client in stalled if waiting(client))
+        check(status == 200 and still_open == 100, f"answered while 100 stalled clients wait: {status}, {still_open}")
+        dripping.settimeout(0.5)
+        cut_off = None
+        while cut_off is None and time.monotonic() - opened < 30:
+            with contextlib.suppress(socket.timeout):
+                cut_off = dripping.recv(4096) == b""
+            with contextlib.suppress(OSError):
+                dripping.send(b"a")
+        lasted = time.monotonic() - opened
+        check(cut_off and 10 <= lasted < 20, f"a client sending a byte every half second is cut off: after {lasted:.1f} s")
+        for client in stalled:
+            client.setblocking(True)
+            client.settimeout(5)
+        check(all(client.recv(4096) == b"" for client in stalled), "the stalled clients are cut off too")
+        for client in stalled + [dripping]:
+            client.close()
+        long_head = "a" * (9 << 10)
+        status, _, answer = b.request("GET", "/api/health", headers={"X-Long": long_head})
+        check(status == 431 and "8 KiB" in json.loads(answer)["error"], f"a head over 8 KiB is refused: {status}")
+
+
+def waiting(client):
+    """Whether the board still holds the connection open, with nothing sent on it."""
+    try:
+        client.recv(1)  # an end, or a byte: the board has closed or answered
+    except BlockingIOError:
+        return True
+    return False
+
+
 def players_at_once(program, front_end, database, count_kept, players, boards):
     """players send a game each at once, spread over the boards; each kept exactly once."""
     with concurrent.futures.ThreadPoolExecutor(16) as pool:
@@ -331,6 +376,7 @@ def run_all(program, front_end, kind, fresh_database, players, boards):
     forged_and_bad_journals_are_refused(program, front_end, fresh_database("refusals")[0])
     limits_and_origins(program, front_end, fresh_database("limits")[0])
     submits_from_the_terminal(program, front_end, fresh_database("terminal")[0])
+    slow_clients_hold_no_worker(program, fresh_database("slow")[0])
     players_at_once(program, front_end, *fresh_database("crowd"), players, boards)
 
 
