@@ -72,7 +72,9 @@ function chooseLanguage(language) {
 }
 languageChoice.addEventListener('click', (event) => {
   const language = event.target.closest('[data-language]')?.dataset.language;
-  if (language) chooseLanguage(language);
+  if (!language) return;
+  chooseLanguage(language);
+  focusAnswer();  // the keys go back to the game, or to the watch
 });
 // Until a visitor whose browser prefers another language chooses, the game speaks Japanese
 // and the page's own words are in both languages.
@@ -460,7 +462,10 @@ page.newGame.addEventListener('click', () => {
 // a journal it played, saying why), then the page shows its dialogue at the replay's pace.
 // A game left unfinished may then be played on as this tab's own; the player's own
 // unfinished game stays as it was, and is offered again by a new game.
+// A watch begun while another is shown ends that one: the first, once stopped, does no more.
+let watchesBegun = 0;
 async function watchJournal(bytes, name) {
+  const thisWatch = ++watchesBegun;
   leaveTheGame();
   page.ended.hidden = true;
   answerField?.gameEnded(true);
@@ -470,6 +475,7 @@ async function watchJournal(bytes, name) {
                             onEnd: () => {} });
   game = replay;
   await replay.play();
+  if (thisWatch !== watchesBegun) return;
   loadTheRest();
   if (replay.status !== 0) {
     notice(`marutebo: ${name}: ${replay.problem || say('ゲームが再生できませんでした', 'the game could not play it')}`);
@@ -480,9 +486,10 @@ async function watchJournal(bytes, name) {
   watchedMonths = replay.journal?.reports ?? null;
   watchedPlayOn = replay.journal?.playOnFrom ?? null;
   watching = new Watching({ text, terminal, transcript, controls: document.getElementById('watch-controls') });
-  await watching.show(replay.watched);
+  const stopped = await watching.show(replay.watched);
+  if (thisWatch !== watchesBegun) return;
   watching = null;
-  markTheEnd(say('記録はここまでです', 'the end of the journal'));
+  markTheEnd(stopped ? say('再生を止めました', 'the replay was stopped') : say('記録はここまでです', 'the end of the journal'));
   page.playOn.hidden = text.journalFinished(bytes);
   page.ended.hidden = false;
   (page.playOn.hidden ? page.newGame : page.playOn).focus();
@@ -535,3 +542,10 @@ if (window.location.hash) {
 } else {
   startGame();
 }
+
+// A link opened in this tab while it shows the page (only its fragment changes) is watched
+// as if opened anew; the game in play stays unfinished, offered again by a new game.
+window.addEventListener('hashchange', async () => {
+  const { isJournalLink } = await import('./journal-tools.js');
+  if (isJournalLink(window.location.hash)) watchLink(window.location.hash);
+});

@@ -182,7 +182,7 @@ export class TextAddon {
 
   // A recorded game's dialogue (text), watched at the replay's pace: each piece in turn
   // (null once it is all shown or stopped), the wait before it in milliseconds (-1 paused),
-  // and the player's keys.
+  // the player's keys, and whether the player stopped it before its end.
   startWatching(text) {
     this.call('_start_watching', encoder.encode(text));
   }
@@ -192,6 +192,7 @@ export class TextAddon {
   }
   watchingWait() { return this.module._watching_wait(); }
   watchingKey(key) { this.module._watching_key(key.charCodeAt(0)); }
+  watchingStopped() { return this.module._watching_stopped() !== 0; }
 
   // Whether the game now waits for one character (the month's end, the game's end).
   wantsOneCharacter() { return this.module._question_wants_one_character() !== 0; }

@@ -21,7 +21,7 @@ export class Watching {
     this.wake?.();
   }
 
-  // Resolves once all of it is shown, or the player stopped it.
+  // Resolves once all of it is shown (false), or the player stopped it (true).
   async show(dialogue) {
     this.controls.hidden = false;
     this.pauseButton.setAttribute('aria-pressed', 'false');
@@ -34,6 +34,7 @@ export class Watching {
     this.transcript.addGameText('', true);
     this.controls.hidden = true;
     this.controls.removeEventListener('click', this.clicked);
+    return this.text.watchingStopped();
   }
 
   // The wait before the next piece; a key begins it again at the pace it sets.

@@ -382,6 +382,45 @@ test("a page's game is watched again from its link in a fresh browser, and in th
   await elsewhere.close();
 });
 
+// The rows the terminal shows now, each as text.
+function terminalRows(page) {
+  return page.evaluate(() => {
+    const buffer = window.marutebo.terminal.buffer.active;
+    return Array.from({ length: buffer.length }, (_, row) => buffer.getLine(row).translateToString(true));
+  });
+}
+
+// A link opened in the tab that shows the game (only the fragment changes) is watched. Its
+// pause button says "paused"; a language button gives the keys back to the watch, where q
+// stops it; and the terminal says it was stopped, not that the journal ended.
+test('a link opened in a tab showing the game is watched, paused and stopped as it says', async () => {
+  const { page, problems } = await openPage(browser);
+  await typeLines(page, lines(join(cases, 'first_months', 'input.txt')));
+  await gameEnded(page);
+  await page.click('#share');
+  await page.waitForSelector('#share-link:not([hidden])');
+  const link = new URL(await page.$eval('#share-url', (field) => field.value));
+  await page.evaluate((fragment) => { window.location.hash = fragment; }, link.hash);
+  await page.waitForSelector('#watch-controls:not([hidden])', { timeout: 20000 });
+  const pause = '#watch-controls [data-key=" "]';
+  await page.focus('#terminal textarea');
+  await page.keyboard.press(' ');
+  await page.waitForSelector(`${pause}[aria-pressed="true"]`);
+  assert.equal(await page.$eval(pause, (button) => button.innerText), '一時停止中paused');  // (the parentheses are CSS's)
+  await page.click('#language [data-language="en"]');
+  await page.waitForSelector('#language [data-language="en"][aria-pressed="true"]');
+  assert.equal(await page.$eval(pause, (button) => button.innerText), 'paused');
+  assert.equal(await page.evaluate(() => document.activeElement === document.querySelector('#terminal textarea')), true);
+  await page.keyboard.press('q');
+  await gameEnded(page);
+  await page.evaluate(() => localStorage.removeItem('marutebo-language'));  // the next tests' pages as they were
+  const rows = await terminalRows(page);
+  assert.ok(rows.includes(' the replay was stopped '), rows.slice(-3).join('|'));
+  assert.ok(!rows.includes(' the end of the journal '));
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 // A hundred months of a player's mix (staff hired, shares bought and sold, months let pass)
 // fit a link of at most 2,000 characters, which plays them back.
 test("a 100-month game's link is at most 2,000 characters and plays it back", async () => {

@@ -155,6 +155,9 @@ EMSCRIPTEN_KEEPALIVE int watching_wait() {
     return pace.stopped || pace.at_once ? 0 : pace.paused ? -1 : pace.step_ms;
 }
 
+// Whether the player stopped the watch before all of it was shown.
+EMSCRIPTEN_KEEPALIVE int watching_stopped() { return pace.stopped && watched_at < watched.size() ? 1 : 0; }
+
 // The next piece ('T'); none once it is all shown or the player stopped it.
 EMSCRIPTEN_KEEPALIVE const char* next_watched_piece() {
     packet.clear();
