@@ -1,5 +1,6 @@
-// The replay: the game run on the journal with nothing else to read, its output gathered,
-// then shown line by line.
+// The replay: the game run on the journal with nothing else to read. On a terminal its output
+// is gathered, then shown line by line at a pace; into a pipe or a file it is checked first,
+// then converted and written as it comes.
 #include "frontend/replay.h"
 
 #include <fcntl.h>
@@ -18,10 +19,13 @@
 #include "frontend/terminal.h"
 #include "journal/journal_format.h"
 #include "text/replay_pace.h"
+#include "verdict/replayed_game.h"
 
 extern char** environ;
 
 namespace {
+
+constexpr std::size_t piece_bytes = 64 << 10;  // of the game's output, read and written at once
 
 void say_refused(const converters& c, const std::string& path, const std::string& problem) {
     std::string shown;
@@ -29,40 +33,75 @@ void say_refused(const converters& c, const std::string& path, const std::string
     std::fwrite(shown.data(), 1, shown.size(), stderr);
 }
 
-// Runs the game on the journal (descriptor 3), standard input empty; its output and its
-// errors gathered; its exit status, or -1 when it could not be run.
-int play_journal(const std::string& game, int journal_fd, std::string& output, std::string& errors) {
-    int out[2], err[2];
-    if (pipe2(out, O_CLOEXEC) != 0) return -1;
-    if (pipe2(err, O_CLOEXEC) != 0) {
-        close(out[0]);
-        close(out[1]);
-        return -1;
+// The game started on the journal (descriptor 3), standard input empty, its output and its
+// errors each to a pipe of ours (out, err); false when it could not be started.
+bool start_replay(const std::string& game, int journal_fd, pid_t& pid, int& out, int& err) {
+    int output[2], errors[2];
+    if (pipe2(output, O_CLOEXEC) != 0) return false;
+    if (pipe2(errors, O_CLOEXEC) != 0) {
+        close(output[0]);
+        close(output[1]);
+        return false;
     }
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&files, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&files, err[1], STDERR_FILENO);
+    posix_spawn_file_actions_adddup2(&files, output[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&files, errors[1], STDERR_FILENO);
     posix_spawn_file_actions_adddup2(&files, journal_fd, 3);
     const char* arguments[] = {game.c_str(), "--replay", "3", nullptr};
-    pid_t pid = -1;
-    const int failed = posix_spawn(&pid, game.c_str(), &files, nullptr,
-                                   const_cast<char* const*>(arguments), environ);
+    const int failed = posix_spawn(&pid, game.c_str(), &files, nullptr, const_cast<char* const*>(arguments), environ);
     posix_spawn_file_actions_destroy(&files);
-    close(out[1]);
-    close(err[1]);
-    if (failed == 0) {
-        read_until_end(out[0], output);  // the game writes its errors only once its output is done
-        read_until_end(err[0], errors);
+    close(output[1]);
+    close(errors[1]);
+    if (failed != 0) {
+        close(output[0]);
+        close(errors[0]);
+        return false;
     }
-    close(out[0]);
-    close(err[0]);
-    if (failed != 0) return -1;
+    out = output[0];
+    err = errors[0];
+    return true;
+}
+
+// The started game's exit status, its errors read (it writes them only once its output is
+// done) and its pipes closed. Output it has yet to write it cannot: it ends on SIGPIPE.
+int end_replay(pid_t pid, int out, int err, std::string& errors) {
+    close(out);
+    read_until_end(err, errors);
+    close(err);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The journal's text in a file of memory, read from its start: the game reads the bytes
+// checked here, not a file that may change meanwhile. -1 when it cannot be made.
+int journal_in_memory(const std::string& text, std::string& problem) {
+    const int journal = memfd_create("journal", MFD_CLOEXEC);
+    if (journal < 0 || write(journal, text.data(), text.size()) != static_cast<ssize_t>(text.size()) ||
+        lseek(journal, 0, SEEK_SET) != 0) {
+        problem = std::strerror(errno);
+        if (journal >= 0) close(journal);
+        return -1;
+    }
+    return journal;
+}
+
+// What one read of the pipe gives, at most most bytes, in bytes: false at its end (or on an
+// error). A signal's interruption gives nothing, so that the caller looks at the signal.
+bool read_some(int fd, std::string& bytes, std::size_t most) {
+    bytes.resize(most);
+    const ssize_t got = read(fd, bytes.data(), most);
+    bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    return got > 0 || (got < 0 && errno == EINTR);
+}
+
+// Why the game refused the journal: its own line on standard error, or a phrase of ours.
+std::string refusal_of(int status, std::string errors) {
+    if (!errors.empty() && errors.back() == '\n') errors.pop_back();
+    return status == 2 && !errors.empty() ? errors : "the game could not play it";
 }
 
 // One line at a time, a pace apart, with the keys read between them.
@@ -117,34 +156,75 @@ bool read_journal_at(const std::string& path, std::string& text, std::string& pr
 
 bool game_plays_journal(const std::string& game, const std::string& text, std::string& output,
                         std::string& problem) {
-    // The game reads the bytes checked here, from memory, not a file that may change meanwhile.
-    const int journal = memfd_create("journal", MFD_CLOEXEC);
-    if (journal < 0 || write(journal, text.data(), text.size()) != static_cast<ssize_t>(text.size()) ||
-        lseek(journal, 0, SEEK_SET) != 0) {
-        problem = std::strerror(errno);
-        if (journal >= 0) close(journal);
+    const int journal = journal_in_memory(text, problem);
+    if (journal < 0) return false;
+    pid_t pid = -1;
+    int out = -1, err = -1;
+    const bool started = start_replay(game, journal, pid, out, err);
+    close(journal);
+    if (!started) {
+        problem = "the game could not play it";
         return false;
     }
+    read_until_end(out, output);
     std::string errors;
-    const int status = play_journal(game, journal, output, errors);
-    close(journal);
-    if (status == 0) return true;
-    if (!errors.empty() && errors.back() == '\n') errors.pop_back();
-    problem = status == 2 && !errors.empty() ? errors : "the game could not play it";
-    return false;
+    const int status = end_replay(pid, out, err, errors);
+    if (status != 0) problem = refusal_of(status, errors);
+    return status == 0;
 }
+
+namespace {
+
+// Into a pipe or a file, the game's dialogue is written as the game gives it, a piece at a
+// time: none of it is held longer. The journal is checked first in this process (a check
+// holds the journal's records, never its dialogue), so that a refused one writes nothing.
+int stream_replay(const std::string& game, const std::string& path, const std::string& text, converters& c) {
+    replayed_game checked;
+    std::string problem;
+    const int journal = replay_game(text, checked, problem) ? journal_in_memory(text, problem) : -1;
+    pid_t pid = -1;
+    int out = -1, err = -1;
+    const bool started = journal >= 0 && start_replay(game, journal, pid, out, err);
+    if (journal >= 0) close(journal);
+    if (!started) {
+        say_refused(c, path, problem.empty() ? "the game could not play it" : problem);
+        return 2;
+    }
+    text_session session;
+    std::string piece, shown;
+    bool written = true;
+    for (bool more = true; more && written && ending_signal() == 0;) {
+        more = read_some(out, piece, piece_bytes);
+        shown.clear();
+        show_game_dialogue(c, session, piece, !more, shown);
+        written = write_all_unless_ending(STDOUT_FILENO, shown);
+    }
+    std::string errors;
+    const int status = end_replay(pid, out, err, errors);
+    if (ending_signal() != 0) return 128 + ending_signal();
+    if (!written) return 1;
+    if (status == 0) return 0;
+    say_refused(c, path, refusal_of(status, errors));
+    return 2;
+}
+
+}  // namespace
 
 int replay_journal(const std::string& game, const std::string& path, converters& c) {
     std::string text, problem, output;
-    if (!read_journal_at(path, text, problem) || !game_plays_journal(game, text, output, problem)) {
+    if (!read_journal_at(path, text, problem)) {
+        say_refused(c, path, problem);
+        return 2;
+    }
+    if (isatty(STDOUT_FILENO) == 0) return stream_replay(game, path, text, c);
+    if (!game_plays_journal(game, text, output, problem)) {
         say_refused(c, path, problem);
         return 2;
     }
     text_session session;
     std::string shown;
     show_game_dialogue(c, session, output, true, shown);
-    const bool written = isatty(STDOUT_FILENO) != 0 ? show_at_pace(shown)
-                                                    : write_all_unless_ending(STDOUT_FILENO, shown);
+    const bool written = show_at_pace(shown);
     if (ending_signal() != 0) return 128 + ending_signal();
     return written ? 0 : 1;
 }

@@ -1,8 +1,8 @@
 // Watching a recorded game again: the game plays its journal, which it checks as it goes, and
 // the front end shows the dialogue it gave, exactly, in the terminal's set. On a terminal it
 // comes at a readable pace (keys: space pauses, + and - go faster and slower, Enter shows the
-// rest at once, q stops); into a pipe or a file it comes at once. No save file is read or
-// written, and the journal is only read.
+// rest at once, q stops); into a pipe or a file it comes at once, written as the game gives it.
+// No save file is read or written, and the journal is only read.
 #pragma once
 
 #include <string>

@@ -171,6 +171,35 @@ def long_games_resume(front_end):
               f"{resumed.stderr[-200:]!r}")
 
 
+def peak_of(front_end, state, folder, *arguments):
+    """The largest resident memory (KiB) of the front end and the game it ran, as GNU time
+    measures it (a program forked from this test would start at the test's own size), its
+    exit status and its output."""
+    with tempfile.NamedTemporaryFile() as measured:
+        ran = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", measured.name, front_end, *arguments],
+                             stdin=subprocess.DEVNULL, capture_output=True, cwd=folder,
+                             env=dict(environment(state), **frozen_at(CLOCK)), timeout=60)
+        return int(pathlib.Path(measured.name).read_text().split()[-1]), ran.returncode, ran.stdout
+
+
+def long_replays_stream(front_end):
+    """A 10,000-month game (some 15 MB of dialogue) replayed into a pipe is written as the game
+    gives it. What grows with the journal is its records, held by the check made first (as
+    --history makes it) and by the game: at their largest the front end and its game hold no
+    more than --history does and a few pieces of 64 KiB, not the dialogue."""
+    if missing("/usr/bin/time"):
+        return
+    with tempfile.TemporaryDirectory() as folder:
+        state = os.path.join(folder, "state")
+        pathlib.Path(folder, "loaded.sav").write_bytes(LOADED_SAVE)
+        played = play(front_end, state, folder, b"1\nA\n" + b"9 loaded.sav\n10\nx\n" * 10000 + b"0\n")
+        replayed_kib, status, replayed = peak_of(front_end, state, folder, "--replay")
+        checked_kib, _, _ = peak_of(front_end, state, folder, "--history")
+        check(status == 0 and replayed == played.stdout and len(replayed) > 15_000_000 and
+              replayed_kib < checked_kib + 2048,
+              f"{len(replayed)} bytes replayed in a peak of {replayed_kib} KiB; --history's {checked_kib} KiB")
+
+
 def journals_past_the_bound_say_so(front_end):
     """A game whose journal passes 16 MiB (80,000 months, a load in each) says so once, on
     standard error, and plays to its end; its journal is then refused in one line."""
@@ -449,6 +478,7 @@ def main():
     odd_names_replay(front_end)
     resumed_games_go_on_as_never_cut(front_end)
     long_games_resume(front_end)
+    long_replays_stream(front_end)
     journals_past_the_bound_say_so(front_end)
     bad_journals_are_refused(front_end)
     edited_records_are_refused_everywhere(front_end)
