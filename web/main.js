@@ -112,6 +112,11 @@ terminal.open(page.terminal);
 // Tab means nothing to the game: it leaves the terminal, as everywhere on a page.
 terminal.attachCustomKeyEventHandler((event) => event.key !== 'Tab');
 sayAttribute(terminal.textarea, 'aria-label', 'marutebo への入力 (ゲーム画面)', "marutebo's input (the game's screen)");
+// The game's question is the description of both places a player answers in (the terminal's
+// input and the answer field), so that a screen reader names it whenever the keys come there;
+// the lines themselves are read once, as the log takes them.
+terminal.textarea.setAttribute('aria-describedby', 'question');
+const question = document.getElementById('question');
 
 // A terminal that showed its last row (where the game asks) shows it still once resized:
 // Firefox may scroll the widget's own scroll area as its height changes, which left the
@@ -366,7 +371,10 @@ function startGame(journal = nextJournal()) {
   page.playOn.hidden = true;
   page.report.hidden = true;
   game = new Game({ text, transcript, files, journal, notice, onAsking: afterTheFirstQuestion,
-                    onWaiting: () => { if (questionHint?.follow()) answerField?.fitToScreen(); },
+                    onWaiting: () => {
+                      question.textContent = transcript.question();
+                      if (questionHint?.follow()) answerField?.fitToScreen();
+                    },
                     onEnd: endOfGame });
   page.ended.hidden = true;
   answerField?.gameEnded(false);

@@ -91,6 +91,18 @@ export class Transcript {
     }
   }
 
+  // The game's question now, in words: its lines since the player's last answer, from the
+  // last blank line among them (a month's report stands before its menu), rules of dashes
+  // left out.
+  question() {
+    const lines = [this.unlogged];
+    for (let line = this.log.lastElementChild; line && !line.classList.contains('answer') && line.textContent !== '';
+      line = line.previousElementSibling) {
+      lines.unshift(line.textContent);
+    }
+    return lines.filter((line) => line !== '' && !/^-+$/.test(line)).join(' ');
+  }
+
   // The whole transcript, answers marked "> ", one line each.
   text() {
     return [...this.log.children].map((line) => (line.classList.contains('answer')

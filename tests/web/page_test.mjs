@@ -188,13 +188,18 @@ const axeSource = existsSync(axeFile) ? readFileSync(axeFile, 'utf8') : null;
 const axeMissing = axeSource ? false
   : 'axe-core is not installed (make web-test-packages, which make test runs, installs it)';
 
+// WCAG 2.2's A and AA rules (target sizes among them, which axe runs only when asked) and its
+// best practices.
 async function axeViolations(page) {
   await page.evaluate(axeSource);
-  return page.evaluate(async () => (await axe.run(document)).violations.map((violation) =>
+  return page.evaluate(async () => (await axe.run(document, {
+    runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa', 'best-practice'] },
+    rules: { 'target-size': { enabled: true } },
+  })).violations.map((violation) =>
     `${violation.id} (${violation.impact}): ${violation.nodes.map((node) => node.target.join(' ')).join(', ')}`));
 }
 
-test('axe-core finds no violation at the start, mid-game, at the end and at 360 px', { skip: axeMissing }, async () => {
+test('axe-core finds no violation at the start, mid-game, at the end, at 360 px, watching and in the help', { skip: axeMissing }, async () => {
   const { page, problems } = await openPage(browser);
   assert.deepEqual(await axeViolations(page), [], 'at the start');
   await typeAndWait(page, ['1', 'ABC'], '何もしない→10');
@@ -205,6 +210,43 @@ test('axe-core finds no violation at the start, mid-game, at the end and at 360 
   assert.deepEqual(await axeViolations(page), [], 'at the end, the report open');
   await page.setViewport({ width: 360, height: 740 });
   assert.deepEqual(await axeViolations(page), [], 'at 360 px');
+  await page.click('#share');
+  await page.waitForSelector('#share-link:not([hidden])');
+  assert.deepEqual(await axeViolations(page), [], 'the link shown');
+  const link = new URL(await page.$eval('#share-url', (field) => field.value));
+  await page.evaluate((fragment) => { window.location.hash = fragment; }, link.hash);
+  await page.waitForSelector('#watch-controls:not([hidden])', { timeout: 20000 });
+  await page.click('#watch-controls [data-key=" "]');
+  await page.waitForSelector('#watch-controls [data-key=" "][aria-pressed="true"]');
+  assert.deepEqual(await axeViolations(page), [], 'watching, paused');
+  await page.click('#watch-controls [data-key="q"]');
+  await gameEnded(page);
+  assert.deepEqual(await axeViolations(page), [], 'the watch stopped');
+  await page.click('#show-help');
+  await page.waitForSelector('#help[open]');
+  assert.deepEqual(await axeViolations(page), [], 'the help open');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// The question the game asks is the description of the terminal's input and of the answer
+// field, whichever the keys are in: a screen reader names it there.
+test('the question is named with the fields the player answers in', async () => {
+  const { page, problems } = await openPage(browser);
+  // Each field's description, once both are the question (or as they are after 5 s).
+  const descriptions = () => ['#terminal textarea', '#answer'].map((field) =>
+    document.getElementById(document.querySelector(field).getAttribute('aria-describedby'))?.textContent);
+  const describedAs = async (question) => {
+    await page.waitForFunction(`(${descriptions})().every((text) => text === ${JSON.stringify(question)})`,
+                               { timeout: 5000 }).catch(() => {});
+    assert.deepEqual(await page.evaluate(descriptions), [question, question]);
+  };
+  await describedAs('ゲームを始めますか?(y→1/n→2)');
+  await typeLines(page, ['1']);
+  await describedAs('それではゲーム本編開始します。 はじめる店の名前を入力してください');
+  await typeLines(page, ['ABC']);
+  await describedAs('何をしますか？ (終わる→0 社員を集める→1 商品仕入れ→2 店を作る→3) ' +
+                    '(借金する→4 借金返済→5 株購入→6 株売る→7 セーブ→8) (ロード→9 何もしない→10)');
   assert.deepEqual(problems, []);
   await page.close();
 });
