@@ -145,30 +145,92 @@ open_journal create_journal(const journal_folder& folder) {
     return journal;
 }
 
-open_journal newest_unfinished_journal(const journal_folder& folder) {
+namespace {
+
+// The folder's journals, the one written last first: a journal is written as its game is
+// played, so that is the game played last. Names (when the games began) break ties.
+std::vector<std::string> journal_names_played_last_first(const journal_folder& folder) {
+    std::vector<std::pair<std::int64_t, std::string>> written;
+    for (std::string& name : journal_names(folder)) {
+        struct stat status {};
+        const bool known = fstatat(folder.fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+        const std::int64_t at = known ? std::int64_t{status.st_mtim.tv_sec} * 1000000000 + status.st_mtim.tv_nsec : 0;
+        written.emplace_back(at, std::move(name));
+    }
+    std::sort(written.rbegin(), written.rend());
+    std::vector<std::string> names;
+    for (auto& [at, name] : written) names.push_back(std::move(name));
+    return names;
+}
+
+// An unfinished game's journal, open: its records, false when the game is finished or the
+// journal cannot be read. A last record cut off (by a power cut: the line the player was
+// typing) is left out, and cut from the file too where cut_off_record says so.
+bool read_unfinished_journal(int fd, bool cut_off_record, journal_contents& contents) {
+    std::string text, problem;
+    if (file_is_finished(fd) || !read_journal_file(fd, text)) return false;
+    if (!text.empty() && text.back() != '\n') {
+        const std::size_t whole = text.rfind('\n') + 1;
+        if (cut_off_record && ftruncate(fd, static_cast<off_t>(whole)) != 0) return false;
+        text.resize(whole);
+    }
+    return read_journal(text, contents, problem);
+}
+
+}  // namespace
+
+open_journal open_unfinished_journal(const journal_folder& folder, const std::string& name) {
     open_journal journal;
-    if (folder.fd < 0) return journal;
-    std::vector<std::string> names = journal_names(folder);
-    for (auto name = names.rbegin(); name != names.rend(); ++name) {
-        const int fd = open_in_folder(folder, *name, O_RDWR | O_APPEND);
-        if (fd < 0) continue;
-        std::string text, problem;
-        const bool ours = flock(fd, LOCK_EX | LOCK_NB) == 0 && !file_is_finished(fd) &&
-                          read_journal_file(fd, text);
-        // A record cut off by a power cut is the line the player was typing: it goes.
-        if (ours && !text.empty() && text.back() != '\n') {
-            const std::size_t whole = text.rfind('\n') + 1;
-            if (ftruncate(fd, static_cast<off_t>(whole)) == 0) text.resize(whole);
-        }
-        if (!ours || !read_journal(text, journal.contents, problem)) {
-            close(fd);  // played elsewhere, finished or unreadable
-            continue;
-        }
-        journal.fd = fd;
-        journal.name = *name;
+    const int fd = folder.fd < 0 ? -1 : open_in_folder(folder, name, O_RDWR | O_APPEND);
+    if (fd < 0) return journal;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || !read_unfinished_journal(fd, true, journal.contents)) {
+        close(fd);  // played elsewhere, finished or unreadable
+        journal.contents = {};
         return journal;
     }
+    journal.fd = fd;
+    journal.name = name;
     return journal;
+}
+
+open_journal newest_unfinished_journal(const journal_folder& folder) {
+    if (folder.fd < 0) return {};
+    for (const std::string& name : journal_names_played_last_first(folder)) {
+        open_journal journal = open_unfinished_journal(folder, name);
+        if (journal.fd >= 0) return journal;
+    }
+    return {};
+}
+
+std::vector<unfinished_game> unfinished_games(const journal_folder& folder) {
+    std::vector<unfinished_game> games;
+    if (folder.fd < 0) return games;
+    for (const std::string& name : journal_names_played_last_first(folder)) {
+        const int fd = open_in_folder(folder, name, O_RDONLY);
+        if (fd < 0) continue;
+        journal_contents contents;
+        struct stat status {};
+        // A shared lock, taken only while it is read: a game being played holds its own.
+        const bool listed = flock(fd, LOCK_SH | LOCK_NB) == 0 && fstat(fd, &status) == 0 &&
+                            read_unfinished_journal(fd, false, contents);
+        close(fd);
+        if (!listed) continue;
+        unfinished_game game{name, status.st_mtim.tv_sec, std::nullopt};
+        if (!contents.months.empty()) game.last_month = std::move(contents.months.back());
+        games.push_back(std::move(game));
+    }
+    return games;
+}
+
+std::string journal_name_of(const journal_folder& folder, const std::string& file) {
+    const std::string name = file.substr(file.rfind('/') + 1);
+    if (folder.fd < 0 || !is_journal_name(name)) return "";
+    if (file.find('/') == std::string::npos) return name;
+    struct stat named {}, kept {};
+    const bool same = stat(file.c_str(), &named) == 0 &&
+                      fstatat(folder.fd, name.c_str(), &kept, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      named.st_dev == kept.st_dev && named.st_ino == kept.st_ino;
+    return same ? name : "";
 }
 
 std::string newest_journal_name(const journal_folder& folder) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,9 +34,27 @@ struct open_journal {
 // A new journal for a game about to begin; fd -1 when it cannot be made.
 open_journal create_journal(const journal_folder& folder);
 
-// The newest journal of an unfinished game that no other front end is playing, opened and
-// locked; fd -1 when there is none. A journal that cannot be read is passed over.
+// The journal of the folder named, opened and locked to go on with its game; fd -1 when its
+// game is finished, another front end is playing it, or it cannot be read.
+open_journal open_unfinished_journal(const journal_folder& folder, const std::string& name);
+
+// The journal of the unfinished game played last that no other front end is playing, opened
+// and locked; fd -1 when there is none. A journal that cannot be read is passed over.
 open_journal newest_unfinished_journal(const journal_folder& folder);
+
+struct unfinished_game {
+    std::string name;                       // of its journal, within the folder
+    std::int64_t played = 0;                // when its journal was last written (seconds since 1970)
+    std::optional<month_numbers> last_month;  // its last status report, as recorded; none yet
+};
+
+// The unfinished games that no other front end is playing, the one played last first. Only
+// read: nothing of their journals is changed or locked after.
+std::vector<unfinished_game> unfinished_games(const journal_folder& folder);
+
+// The name within the folder of the journal that file names (a journal's name, or a path to
+// one of the folder's journals); empty when it names none of them.
+std::string journal_name_of(const journal_folder& folder, const std::string& file);
 
 // The newest journal of any game, for watching it again: its name, or empty.
 std::string newest_journal_name(const journal_folder& folder);

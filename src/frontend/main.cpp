@@ -27,13 +27,15 @@
 namespace {
 
 constexpr const char* usage =
-    "使い方: marutebo [--language ja|en|both] [--resume | --daily | --replay [ファイル] |\n"
-    "                  --history [ファイル] | --scores [--rebuild] | --submit URL [ファイル] |\n"
-    "                  -h | --help | --version]\n"
+    "使い方: marutebo [--language ja|en|both] [--resume [ファイル] | --games | --daily |\n"
+    "                  --replay [ファイル] | --history [ファイル] | --scores [--rebuild] |\n"
+    "                  --submit URL [ファイル] | -h | --help | --version]\n"
     "  マルテボを端末の文字コードで遊びます (ゲームは CP932 で話し、ここで変換します)。\n"
     "  遊んだゲームはすべて記録され (~/.local/state/marutebo/)、途中で終わったゲームは\n"
-    "  次に起動したとき続けられます。--resume はそれを尋ねずに続け、--replay は記録した\n"
-    "  ゲームをもう一度見せます (スペース 一時停止、+ - 速さ、Enter 最後まで、q やめる)。\n"
+    "  次に起動したとき続けられます。--resume はそれを尋ねずに続け (ファイルを付けると\n"
+    "  そのゲームを。--games が途中のゲームを最後に遊んだものから並べます)、--replay は\n"
+    "  記録したゲームをもう一度見せます (スペース 一時停止、+ - 速さ、Enter 最後まで、\n"
+    "  q やめる)。\n"
     "  終わったゲームは殿堂に入ります (--scores で一覧、--rebuild で記録から作り直し)。\n"
     "  --history はゲームの月ごとの数字を、\n"
     "  --daily は今日のゲーム (その日はだれでも同じ株価や売れ行き) を始めます。\n"
@@ -46,12 +48,13 @@ constexpr const char* usage =
     "  個数や金額の問いに 0 と答えると、その行動を取り消します。\n"
     "  パイプにも使えます: printf '1\\n丸亀屋\\n0\\n' | marutebo\n"
     "  詳しくは man marutebo を見てください。\n"
-    "Usage: marutebo [--language ja|en|both] [--resume | --daily | --replay [FILE] |\n"
-    "                 --history [FILE] | --scores [--rebuild] | --submit URL [FILE] |\n"
-    "                 -h | --help | --version]\n"
+    "Usage: marutebo [--language ja|en|both] [--resume [FILE] | --games | --daily |\n"
+    "                 --replay [FILE] | --history [FILE] | --scores [--rebuild] |\n"
+    "                 --submit URL [FILE] | -h | --help | --version]\n"
     "  Plays marutebo in the terminal's character set (the game speaks CP932; this converts).\n"
     "  Every game is recorded (~/.local/state/marutebo/), and a game that was cut off can be\n"
-    "  continued the next time. --resume continues it without asking; --replay shows a\n"
+    "  continued the next time. --resume continues it without asking (or the game of FILE;\n"
+    "  --games lists the unfinished games, the one played last first); --replay shows a\n"
     "  recorded game again (space pauses, + and - change the pace, Enter shows the rest, q stops).\n"
     "  A finished game goes into the hall of fame (listed by --scores; --rebuild makes it again\n"
     "  from the journals); --history shows a game's\n"
@@ -126,9 +129,9 @@ std::string_view unknown_argument(int argc, char** argv) {
     const std::string_view first = argv[1];
     const bool known = first == "-h" || first == "--help" || first == "--version" ||
                        first == "--resume" || first == "--replay" || first == "--history" ||
-                       first == "--scores" || first == "--daily" || first == "--submit";
+                       first == "--scores" || first == "--daily" || first == "--submit" || first == "--games";
     const int takes = first == "--submit" ? 4
-                      : first == "--replay" || first == "--history" || first == "--scores" ? 3 : 2;
+                      : first == "--replay" || first == "--history" || first == "--scores" || first == "--resume" ? 3 : 2;
     return known && argc > takes ? argv[takes] : first;
 }
 
@@ -179,9 +182,21 @@ std::string todays_first_second() {
 // A game with its journal: a new one, or the unfinished one resumed. Without a folder to
 // keep journals in, the game is played without one, said in one line before it starts.
 // Today's game (daily) is a new game whatever is unfinished, which stays as it is.
-int play_with_journal(const std::string& game, converters& c, bool resume_without_asking, bool daily) {
+int play_with_journal(const std::string& game, converters& c, bool resume_without_asking, bool daily,
+                      const char* chosen = nullptr) {
     journal_folder folder = open_journal_folder();
-    open_journal unfinished = daily ? open_journal{} : newest_unfinished_journal(folder);
+    const std::string name = chosen == nullptr ? "" : journal_name_of(folder, chosen);
+    open_journal unfinished = daily     ? open_journal{}
+                              : chosen  ? (name.empty() ? open_journal{} : open_unfinished_journal(folder, name))
+                                        : newest_unfinished_journal(folder);
+    if (chosen != nullptr && unfinished.fd < 0) {
+        write_text(c, std::string("marutebo: ") + chosen + ": " +
+                          said(c.words, "続けられる途中のゲームではありません。一覧は marutebo --games で",
+                               "not an unfinished game to continue; marutebo --games lists them") + "\n",
+                   stderr);
+        if (folder.fd >= 0) close(folder.fd);
+        return 1;
+    }
     if (resume_without_asking && unfinished.fd < 0) {
         write_text(c, "marutebo: " + said(c.words, "続けられるゲームがありません", "there is no unfinished game to continue") + "\n",
                    stderr);
@@ -227,6 +242,40 @@ int play_with_journal(const std::string& game, converters& c, bool resume_withou
     remove_old_journals(folder);
     if (folder.fd >= 0) close(folder.fd);
     return status;
+}
+
+// The unfinished games of the state folder, the one played last first, each as the offer to
+// continue it says it, with its journal's name for --resume.
+int list_unfinished_games(converters& c) {
+    journal_folder folder = open_journal_folder();
+    const std::vector<unfinished_game> games = unfinished_games(folder);
+    if (folder.fd >= 0) close(folder.fd);
+    if (games.empty()) {
+        write_text(c, "marutebo: " + said(c.words, "続けられるゲームがありません", "there is no unfinished game to continue") + "\n",
+                   stdout);
+        return 0;
+    }
+    write_text(c, said(c.words, "途中のゲーム、最後に遊んだものから", "unfinished games, the one played last first") + ": " +
+                      folder.path + "\n", stdout);
+    for (const unfinished_game& listed : games) {
+        std::string store;
+        if (listed.last_month) {
+            text_session session;
+            show_game_bytes(c, session, listed.last_month->store_name, true, store);
+            const std::string month = std::to_string(listed.last_month->month);
+            store += " " + said(c.words, month + "月", "month " + month);
+        } else {
+            store = said(c.words, "始めたばかり", "just begun");
+        }
+        char played[32];
+        const std::time_t at = static_cast<std::time_t>(listed.played);
+        std::tm local {};
+        std::strftime(played, sizeof played, "%Y-%m-%d %H:%M", localtime_r(&at, &local));
+        write_text(c, "  " + listed.name + "  " + played + "  " + store + "\n", stdout);
+    }
+    write_text(c, said(c.words, "続けるには", "to continue one") + ": marutebo --resume " + games.front().name + "\n",
+               stdout);
+    return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
 }
 
 // The journal to watch again: the one named, or the newest of the state folder.
@@ -318,7 +367,7 @@ int main(int argc_given, char** argv_given) {
     char** argv = arguments.data();
     int status = 0;
     const std::string_view option = argc > 1 ? argv[1] : "";
-    const bool plays = argc == 1 || (argc == 2 && (option == "--resume" || option == "--daily")) ||
+    const bool plays = argc == 1 || (argc == 2 && option == "--daily") || (option == "--resume" && argc <= 3) ||
                        (option == "--replay" && argc <= 3);
     const bool rebuilds = argc == 3 && option == "--scores" && std::string_view(argv[2]) == "--rebuild";
     const bool shows = (option == "--history" && argc <= 3) || (argc == 2 && option == "--scores") || rebuilds;
@@ -334,6 +383,8 @@ int main(int argc_given, char** argv_given) {
         status = show_scores(c);
     } else if (shows && option == "--history") {
         status = show_history(c, argc == 3 ? argv[2] : nullptr);
+    } else if (argc == 2 && option == "--games") {
+        status = list_unfinished_games(c);
     } else if (submits) {
         status = submit_to_board(c, argv[2], argc == 4 ? argv[3] : nullptr);
     } else if (!plays && !shows) {
@@ -350,7 +401,8 @@ int main(int argc_given, char** argv_given) {
     } else if (option == "--replay") {
         status = replay(game, c, argc == 3 ? argv[2] : nullptr);
     } else {
-        status = play_with_journal(game, c, option == "--resume", option == "--daily");
+        status = play_with_journal(game, c, option == "--resume", option == "--daily",
+                                   option == "--resume" && argc == 3 ? argv[2] : nullptr);
     }
     close_converters(c);
     return status;

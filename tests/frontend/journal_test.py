@@ -6,6 +6,7 @@ Usage: journal_test.py FRONT_END CASES_FOLDER
 """
 import os
 import pathlib
+import re
 import select
 import shlex
 import signal
@@ -198,6 +199,40 @@ def long_replays_stream(front_end):
         check(status == 0 and replayed == played.stdout and len(replayed) > 15_000_000 and
               replayed_kib < checked_kib + 2048,
               f"{len(replayed)} bytes replayed in a peak of {replayed_kib} KiB; --history's {checked_kib} KiB")
+
+
+def unfinished_games_are_listed_and_chosen(front_end):
+    """--games lists the unfinished games, the one played last (its journal written last)
+    first, each with its store and month; --resume NAME, or a path to it, goes on with the one
+    named, and plain --resume with the one played last. A name that is no unfinished game of
+    the folder is refused in one line."""
+    with tempfile.TemporaryDirectory() as folder:
+        state = os.path.join(folder, "state")
+        cut_off_game(front_end, state, folder, "1\n甲屋\n10\n".encode(), "何か1文字")
+        cut_off_game(front_end, state, folder, "1\n乙屋\n".encode(), "何をしますか")
+        first, second = journals(state)
+        os.utime(first, ns=(10**18, 2 * 10**18))  # played last: written after the other
+        os.utime(second, ns=(10**18, 10**18))
+        listed = play(front_end, state, folder, b"", "--language", "en", "--games")
+        rows = listed.stdout.decode().splitlines()
+        check(listed.returncode == 0 and len(rows) == 4 and
+              re.fullmatch(rf"  {first.name}  \d{{4}}-\d\d-\d\d \d\d:\d\d  甲屋 month 1", rows[1]) and
+              re.fullmatch(rf"  {second.name}  .*  乙屋 month 1", rows[2]) and
+              rows[3] == f"to continue one: marutebo --resume {first.name}",
+              f"--games lists both, the one played last first {rows}")
+        plain = play(front_end, state, folder, b"x\n0\n", "--resume")
+        check(plain.returncode == 0 and "甲屋".encode() in plain.stdout and "乙屋".encode() not in plain.stdout,
+              "plain --resume goes on with the one played last")
+        named = play(front_end, state, folder, b"0\n", "--resume", str(second))
+        check(named.returncode == 0 and "乙屋".encode() in named.stdout, "--resume PATH goes on with that game")
+        for name in (first.name, "nonesuch.journal", "/etc/passwd"):
+            refused = play(front_end, state, folder, b"0\n", "--language", "en", "--resume", name)
+            check(refused.returncode == 1 and refused.stdout == b"" and
+                  refused.stderr == f"marutebo: {name}: not an unfinished game to continue; "
+                                    f"marutebo --games lists them\n".encode(),
+                  f"--resume {name}: refused in one line {refused.stderr!r}")
+        none = play(front_end, state, folder, b"", "--language", "en", "--games")
+        check(none.stdout == b"marutebo: there is no unfinished game to continue\n", f"none left {none.stdout!r}")
 
 
 def journals_past_the_bound_say_so(front_end):
@@ -479,6 +514,7 @@ def main():
     resumed_games_go_on_as_never_cut(front_end)
     long_games_resume(front_end)
     long_replays_stream(front_end)
+    unfinished_games_are_listed_and_chosen(front_end)
     journals_past_the_bound_say_so(front_end)
     bad_journals_are_refused(front_end)
     edited_records_are_refused_everywhere(front_end)
