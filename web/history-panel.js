@@ -5,7 +5,7 @@
 import createHistoryModule from './marutebo-history.js';
 import { callModule } from './text-addon.js';
 import { downloadBytes } from './download.js';
-import { say, sayAttribute, words } from './page-words.js';
+import { chosenLanguage, say, sayAttribute, words } from './page-words.js';
 
 const hallKey = 'marutebo-scores';
 const decoder = new TextDecoder();
@@ -85,25 +85,32 @@ export class HistoryPanel {
   }
 
   // A game's months: the chart and the table, with the report's lines above them when given.
+  // The chart and the table's months are in the language chosen; with both, a chart in each
+  // (the table's headings are in both, as the page's own words are).
   show(journal, reportLines = []) {
-    const found = callModule(this.module, '_months_of', journal);
-    const [svg] = texts(found, 'G');
-    if (!svg) {
+    const languages = { ja: [0], en: [1], both: [0, 1] }[chosenLanguage()];
+    const charts = languages.map((english) => callModule(this.module, '_months_of', journal, english));
+    const svgs = charts.map((found) => texts(found, 'G')[0]);
+    if (!svgs[0]) {
       this.notice(say('まだグラフにする月がありません', 'no month to chart yet'));
       return false;
     }
-    const rows = texts(found, 'C').map((row) => row.split('\t'));
+    const rows = texts(charts[0], 'C').map((row) => row.split('\t'));
     const [japanese, english, ...months] = rows;
-    const picture = new DOMParser().parseFromString(svg, 'image/svg+xml').documentElement;
+    const pictures = svgs.map((svg, i) => {
+      const picture = document.importNode(new DOMParser().parseFromString(svg, 'image/svg+xml').documentElement, true);
+      picture.setAttribute('lang', languages[i] === 1 ? 'en' : 'ja');
+      return picture;
+    });
     const table = monthTable(japanese, english, months);
     const keep = element('button', { type: 'button' }, ...words('グラフを画像で保存', 'save the chart as a picture'));
-    keep.addEventListener('click', () => downloadBytes(encoder.encode(svg), 'marutebo-chart.svg'));
+    keep.addEventListener('click', () => downloadBytes(encoder.encode(svgs[0]), 'marutebo-chart.svg'));
     const close = element('button', { type: 'button' }, ...words('閉じる', 'close'));
     close.addEventListener('click', () => { this.report.hidden = true; });
     const lines = reportLines.map(([line, lang]) => element('p', { textContent: line, lang,
                                                                     className: lang === 'en' ? 'en sentence' : 'ja' }));
     this.report.replaceChildren(element('h2', { id: 'report-title' }, ...words('成績', 'how the business went')),
-    ...lines, element('figure', {}, document.importNode(picture, true)), table,
+    ...lines, element('figure', {}, ...pictures), table,
     element('p', { className: 'tools' }, keep, close));
     this.report.hidden = false;
     return true;

@@ -11,6 +11,11 @@ export function say(japanese, english) {
   return `${japanese} (${english})`;
 }
 
+// The language chosen: 'ja', 'en' or 'both'.
+export function chosenLanguage() {
+  return chosen;
+}
+
 // The two spans of an element's words, each with its language.
 export function words(japanese, english) {
   const inJapanese = document.createElement('span');

@@ -69,10 +69,13 @@ std::string month_svg(const std::vector<month_numbers>& months, history_language
                  : std::to_string(months.size()) + " months: funds (green) and debt (red); up, 10k yen; across, the month (" +
                        first + " to " + last + ").";
     const int plot_bottom = picture_height - bottom;
+    // Ids of each language's own: a page may show the chart in both.
+    const std::string ids = japanese ? "" : "-en";
     std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + std::to_string(picture_width) + " " +
-                      std::to_string(picture_height) + "\" role=\"img\" aria-labelledby=\"chart-title chart-description\" "
-                      "font-family=\"sans-serif\" font-size=\"12\">";
-    svg += "<title id=\"chart-title\">" + title + "</title><desc id=\"chart-description\">" + description + "</desc>";
+                      std::to_string(picture_height) + "\" role=\"img\" aria-labelledby=\"chart-title" + ids +
+                      " chart-description" + ids + "\" font-family=\"sans-serif\" font-size=\"12\">";
+    svg += "<title id=\"chart-title" + ids + "\">" + title + "</title><desc id=\"chart-description" + ids + "\">" +
+           description + "</desc>";
     svg += "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/><g fill=\"#222\">";
     svg += text(left, 18, "start", title);
     svg += text(left - 6, top + 4, "end", std::to_string(high));

@@ -182,6 +182,9 @@ TEST(MonthSvg, DrawsBothLinesAtMostAPointAUnitWide) {
     EXPECT_TRUE(svg.starts_with("<svg xmlns=\"http://www.w3.org/2000/svg\""));
     EXPECT_TRUE(svg.ends_with("</svg>"));
     EXPECT_NE(svg.find("<title id=\"chart-title\">資金と借金の移り変わり</title>"), std::string::npos);
+    // The English chart's ids are its own: a page shows the two side by side.
+    EXPECT_NE(month_svg(months, history_language::english).find("<title id=\"chart-title-en\">Funds and debt by month</title>"),
+              std::string::npos);
     std::size_t polylines = 0;
     for (std::size_t at = svg.find("<polyline"); at != std::string::npos; at = svg.find("<polyline", at + 1)) {
         const std::size_t points = svg.find("points=\"", at), end = svg.find('"', points + 8);

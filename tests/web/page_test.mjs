@@ -584,7 +584,10 @@ test('a game played to its end reports its months as its status reports showed t
   assert.equal(months.length, 8);
   assert.deepEqual(await page.$$eval('#report [role="table"] .rows [role="row"]', (rows) => rows.map((row) =>
     [...row.querySelectorAll('[role="cell"]')].map((cell) => cell.textContent))), months);
-  assert.equal(await page.$$eval('#report svg polyline', (lines) => lines.length), 2);
+  // Until the visitor chooses a language the page's words are in both, and so is the chart:
+  // one in each, each with its two lines.
+  assert.deepEqual(await page.$$eval('#report svg', (charts) => charts.map((chart) =>
+    [chart.getAttribute('lang'), chart.querySelectorAll('polyline').length])), [['ja', 2], ['en', 2]]);
   const [funds, debt, shares, price] = [1, 5, 6, 7].map((i) => Number(months[7][i]));
   const score = `点数 (資金 - 借金 + 株の値打ち) ${funds - debt + shares * price} 万円`;
   assert.ok((await page.$eval('#report', (report) => report.textContent)).includes(score));
@@ -723,6 +726,14 @@ test("English offered and chosen: the game's lines are the terminal's English, a
   await gameEnded(page);
   assert.equal(await logText(page), english);
   assert.equal(await page.$eval('#log', (log) => log.lang), 'en');
+  // The report's chart and its months are in English too: one chart, its title and
+  // description, the first month's cell.
+  await page.waitForSelector('#report:not([hidden]) svg');
+  assert.deepEqual(await page.$eval('#report', (report) => [
+    [...report.querySelectorAll('svg')].map((svg) => svg.getAttribute('lang')),
+    report.querySelector('svg title').textContent, report.querySelector('svg desc').textContent,
+    report.querySelector('.rows [role="cell"]').textContent]),
+  [['en'], 'Funds and debt by month', '3 months: funds (green) and debt (red); up, 10k yen; across, the month (1 to 3).', '1']);
   await screenShows(page, (row) => row.trim() === 'the game has ended', 'the end in English');
   assert.match(await page.$eval('#notices', (notices) => notices.textContent), /The game has ended\.$/);
   await page.click('#language [data-language="ja"]');

@@ -33,9 +33,11 @@ void add_lines(char kind, const std::vector<std::string>& lines) {
     for (const std::string& line : lines) add(kind, line);
 }
 
-void add_table(const std::vector<month_numbers>& months) {
-    const auto japanese = month_table_cells(months, history_language::japanese);
+// The table's headings in both languages, then its months in the language.
+void add_table(const std::vector<month_numbers>& months, history_language language) {
+    const auto japanese = month_table_cells({}, history_language::japanese);
     const auto english = month_table_cells({}, history_language::english);
+    const auto shown = month_table_cells(months, language);
     const auto joined = [](const std::vector<std::string>& cells) {
         std::string row;
         for (const std::string& cell : cells) {
@@ -46,7 +48,7 @@ void add_table(const std::vector<month_numbers>& months) {
     };
     add('C', joined(japanese.front()));
     add('C', joined(english.front()));
-    for (std::size_t row = 1; row < japanese.size(); ++row) add('C', joined(japanese[row]));
+    for (std::size_t row = 1; row < shown.size(); ++row) add('C', joined(shown[row]));
 }
 
 // The hall kept in the browser; a damaged one is said, and a new one begins. A damaged line
@@ -71,16 +73,17 @@ extern "C" {
 
 EMSCRIPTEN_KEEPALIVE int packet_size() { return static_cast<int>(packet.size()); }
 
-// A game's months, from its journal: the chart and the table ('G', 'C'); nothing when the
-// journal holds no month.
-EMSCRIPTEN_KEEPALIVE const char* months_of(const char* journal, int size) {
+// A game's months, from its journal: the chart and the table ('G', 'C'), in English when
+// english is 1, else in Japanese; nothing when the journal holds no month.
+EMSCRIPTEN_KEEPALIVE const char* months_of(const char* journal, int size, int english) {
+    const history_language language = english == 1 ? history_language::english : history_language::japanese;
     packet.clear();
     std::vector<month_numbers> reports;
     const std::vector<month_numbers> months =
         read_months(bytes_at(journal, size), reports) ? month_openings(reports) : std::vector<month_numbers>{};
     if (!months.empty()) {
-        add('G', month_svg(months, history_language::japanese));
-        add_table(months);
+        add('G', month_svg(months, language));
+        add_table(months, language);
     }
     return packet.data();
 }
