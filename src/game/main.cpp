@@ -57,7 +57,7 @@ bool start_journal(const journal_setup& setup) {
     if (setup.request == journal_request::resume) {
         start_resuming(std::move(recorded), keeping);
     } else {
-        start_replaying(std::move(recorded));
+        start_replaying(std::move(recorded), setup.watched_piece_bytes);
     }
     return true;
 }
@@ -65,8 +65,9 @@ bool start_journal(const journal_setup& setup) {
 }  // namespace
 
 // Run alone the game reads no arguments; its host's arguments ask for a journal. A recorded
-// game that would not play again as it was is refused with status 2, its one line on standard
-// error and nothing on standard output.
+// game that would not play again as it was is refused with status 2 and its one line on
+// standard error: a resumed one with nothing on standard output, a watched one with what it
+// showed until then, which its host drops.
 int main(int argc, char** argv) {
     set_up_console();
     std::setvbuf(stdout, nullptr, _IONBF, 0);

@@ -17,7 +17,9 @@ struct journal_state {
     // game's record is empty and of this format; a resumed one's journal keeps its own.
     journal_contents recorded;
     std::size_t input_taken = 0, clocks_taken = 0, saves_taken = 0, loads_taken = 0, months_taken = 0;
-    std::string held_output;     // the replayed part's output, shown once it is all played
+    std::string held_output;     // a resumed game's replayed output, shown once it is all played;
+                                 // a watched one's, until a piece is whole
+    std::size_t watched_piece_bytes = 0;
     std::size_t (*write_output)(const char*, std::size_t) = nullptr;
     bool ended = false;          // an end was recorded
     // A game of the day reads no clock: its readings are the day's first second and those
@@ -127,9 +129,10 @@ void start_resuming(journal_contents recorded, journal_keeping keeping) {
     journal.recorded = std::move(recorded);
 }
 
-void start_replaying(journal_contents recorded) {
+void start_replaying(journal_contents recorded, std::size_t piece_bytes) {
     journal = {};
     journal.mode = journal_mode::replaying_to_watch;
+    journal.watched_piece_bytes = piece_bytes;
     journal.daily_first_second = recorded.daily_first_second;
     journal.recorded = std::move(recorded);
 }
@@ -140,6 +143,8 @@ void start_checking(journal_contents recorded) {
 }
 
 const std::vector<month_numbers>& replayed_status_reports() { return journal.replayed_reports; }
+
+std::size_t replayed_input_taken() { return journal.input_taken; }
 
 std::optional<std::size_t> replayed_play_on_input() { return journal.play_on_input; }
 
@@ -271,8 +276,17 @@ std::size_t journal_output(const char* bytes, std::size_t size,
     journal.write_output = write;
     if (journal.mode == journal_mode::none) return write(bytes, size);
     add_to_digest(journal.digest, std::string_view(bytes, size));
+    if (journal.mode == journal_mode::replaying_to_watch && journal.show_output) {
+        journal.held_output.append(bytes, size);
+        std::string& piece = journal.held_output;
+        if (piece.size() < journal.watched_piece_bytes) return size;
+        const bool written = write(piece.data(), piece.size()) == piece.size();
+        piece.clear();
+        return written ? size : 0;
+    }
+    if (journal.mode == journal_mode::replaying_to_watch) return size;
     if (replaying()) {
-        if (journal.show_output) journal.held_output.append(bytes, size);
+        journal.held_output.append(bytes, size);
         return size;
     }
     return write(bytes, size);

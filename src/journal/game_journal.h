@@ -51,8 +51,11 @@ void start_recording(journal_keeping keeping, std::string_view version,
 void start_resuming(journal_contents recorded, journal_keeping keeping);
 
 // A recorded game played again for watching: nothing is asked of the platform, and its output
-// is shown only once the whole record has been played and found the same.
-void start_replaying(journal_contents recorded);
+// is written as it comes, in pieces of about piece_bytes (0: each write as the game makes it).
+// The host shows it only once the whole record has been played and found the same (a
+// journal_differs may come after some of it): the terminal gathers it, the page too, and a
+// pipe's replay is checked first.
+void start_replaying(journal_contents recorded, std::size_t piece_bytes = 0);
 
 // The same, for checking alone: the output is never shown, nor held.
 void start_checking(journal_contents recorded);
@@ -60,6 +63,10 @@ void start_checking(journal_contents recorded);
 // The status reports the replay has shown so far, in order, a load's among them: the game's
 // own figures, whatever the record said.
 const std::vector<month_numbers>& replayed_status_reports();
+
+// How many of the record's input bytes the replay has taken so far: at a question, those
+// before its answer.
+std::size_t replayed_input_taken();
 
 // Where a watched record ran out at a save or a load: how many of its input bytes to play on
 // from (those before the line the file's name was typed in). Nothing where it ran out

@@ -18,6 +18,8 @@ struct journal_setup {
                                       // unless this is set
     bool each_answer = false;         // each answer is kept before the game acts on it
     std::optional<std::int64_t> daily_first_second;  // a new game of the day: its first second
+    std::size_t watched_piece_bytes = 0;  // a replay's output handed on in pieces of about this
+                                          // many bytes; 0: each write as the game makes it
 };
 
 // What the host asked for. Arguments that ask for nothing the game knows leave it as a game

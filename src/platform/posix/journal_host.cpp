@@ -45,6 +45,7 @@ journal_setup journal_from_host(int argc, char** argv) {
     const auto argument = [&](int i) { return i < argc ? std::string_view(argv[i]) : ""; };
     if (argc == 3 && argument(1) == "--replay" && argument(2) == "3") {
         setup.request = journal_request::replay;
+        setup.watched_piece_bytes = 64 << 10;  // a line a write would be a write(2) a line
     } else if (argc >= 3 && argc <= 7 && argument(1) == "--journal" && argument(2) == "3") {
         setup.request = journal_request::record;
         for (int i = 3; i < argc; ++i) {

@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "journal/game_journal.h"
+
 namespace {
 
 // 0 none, 1 record, 2 resume, 3 replay.
@@ -66,6 +68,14 @@ journal_setup journal_from_host(int, char**) {
 }
 
 void write_to_host_journal(std::string_view records) { keep_on_page(records.data(), records.size()); }
+
+// Where a watched replay has come, asked by the page as the dialogue comes: the record's input
+// taken so far, and the month of the last status report shown (0 before the first).
+extern "C" EMSCRIPTEN_KEEPALIVE double watched_input_taken() { return static_cast<double>(replayed_input_taken()); }
+extern "C" EMSCRIPTEN_KEEPALIVE int watched_month() {
+    const std::vector<month_numbers>& shown = replayed_status_reports();
+    return shown.empty() ? 0 : shown.back().month;
+}
 
 void show_replayed_reports(std::string_view records) { replayed_to_page(records.data(), records.size()); }
 void offer_play_on_journal(std::string_view journal) { play_on_to_page(journal.data(), journal.size()); }
