@@ -50,6 +50,9 @@ export class Game {
     this.journal = null;
     this.watching = false;
     this.watched = '';
+    // Where the watched dialogue stood as it came: from each offset on (into watched), the
+    // record's input taken and the month shown, kept where they change.
+    this.watchMarks = [];
     this.status = 1;
     this.problem = '';
     this.lines = [];          // lines entered, as CP932 with LF, not yet read by the game
@@ -71,7 +74,7 @@ export class Game {
       const compiled = await compileGame();
       this.journal = await this.journalComing ?? null;
       this.watching = this.journal?.request === 3;
-      const module = await createMarutebo({
+      const module = this.module = await createMarutebo({
         marutebo: { ...this.consoleAndFiles(), journal: this.journal },
         print: (line) => console.log(line),
         printErr: (line) => {
@@ -98,6 +101,12 @@ export class Game {
                                    `could not load the game: ${error.message ?? error}`)}`);
     }
     this.end();
+  }
+
+  markWatched() {
+    const input = this.module?._watched_input_taken() ?? 0, month = this.module?._watched_month() ?? 0;
+    const last = this.watchMarks.at(-1);
+    if (!last || last.input !== input || last.month !== month) this.watchMarks.push({ from: this.watched.length, input, month });
   }
 
   end() {
@@ -182,6 +191,7 @@ export class Game {
         document.getElementById('loading').hidden = true;  // shown until the game speaks
         const shown = this.text.gameText(bytes);
         if (this.watching) {
+          this.markWatched();
           this.watched += shown;
           return;
         }

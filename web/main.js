@@ -350,6 +350,7 @@ function markTheEnd(words) {
 }
 
 function clearScreen() {
+  question.textContent = '';
   terminal.reset();
   text.pastesAsText();
   transcript.clear();
@@ -493,12 +494,16 @@ async function watchJournal(bytes, name) {
   watched = bytes;
   watchedMonths = replay.journal?.reports ?? null;
   watchedPlayOn = replay.journal?.playOnFrom ?? null;
-  watching = new Watching({ text, terminal, transcript, controls: document.getElementById('watch-controls') });
-  const stopped = await watching.show(replay.watched);
+  watching = new Watching({ text, terminal, transcript, controls: document.getElementById('watch-controls'),
+                            marks: replay.watchMarks });
+  const { stopped, input } = await watching.show(replay.watched);
   if (thisWatch !== watchesBegun) return;
   watching = null;
   markTheEnd(stopped ? say('再生を止めました', 'the replay was stopped') : say('記録はここまでです', 'the end of the journal'));
-  page.playOn.hidden = text.journalFinished(bytes);
+  // Stopped, it is played on from the question the watcher had come to: the record up to its
+  // answer, the rest the watcher's own.
+  if (stopped) watchedPlayOn = text.journalCutAtInput(bytes, input);
+  page.playOn.hidden = !stopped && text.journalFinished(bytes);
   page.ended.hidden = false;
   (page.playOn.hidden ? page.newGame : page.playOn).focus();
 }

@@ -175,6 +175,10 @@ export class TextAddon {
   journalIsDaily(bytes) {
     return numberOf(this.module, '_journal_daily', bytes) !== 0;
   }
+  // The journal cut after the first inputBytes of its input, to play on from there.
+  journalCutAtInput(bytes, inputBytes) {
+    return this.call('_journal_cut_at_input', bytes, inputBytes)[0].bytes.slice();
+  }
   // The journal as small as it goes into a link: its month records left out.
   journalForLink(bytes) {
     return this.call('_journal_for_link', bytes)[0].bytes.slice();

@@ -2,11 +2,18 @@
 // written into the terminal at the replay's pace. The pace and its keys are the text
 // module's (the terminal front end's own rule): space pauses, + and - go faster and slower,
 // Enter shows the rest at once, q stops; the buttons beside the terminal send the same keys.
+import { say } from './page-words.js';
+
 export class Watching {
-  constructor({ text, terminal, transcript, controls }) {
-    Object.assign(this, { text, terminal, transcript, controls });
+  // marks: where the dialogue stood as it came (from each offset on, the record's input taken
+  // and the month shown), as the game gave them.
+  constructor({ text, terminal, transcript, controls, marks = [] }) {
+    Object.assign(this, { text, terminal, transcript, controls, marks });
     this.wake = null;
+    this.shown = 0;  // of the dialogue, so far
     this.pauseButton = controls.querySelector('[data-key=" "]');
+    this.monthShown = controls.querySelector('.watch-month');
+    this.lastMonth = marks.at(-1)?.month ?? 0;
     this.clicked = (event) => {
       const key = event.target.closest('button[data-key]')?.dataset.key;
       if (key) this.key(key === 'Enter' ? '\r' : key);
@@ -21,20 +28,43 @@ export class Watching {
     this.wake?.();
   }
 
-  // Resolves once all of it is shown (false), or the player stopped it (true).
+  // The mark of the dialogue shown so far: the one its last character was written under
+  // (its input is that before the answer to the last question shown), or, with reached, the
+  // one that begins where it ends (a month's mark begins once its report is whole).
+  markShown(reached = false) {
+    let found = this.marks[0] ?? { input: 0, month: 0 };
+    for (const mark of this.marks) {
+      if (reached ? mark.from > this.shown : mark.from >= this.shown) break;
+      found = mark;
+    }
+    return found;
+  }
+
+  // Resolves once all of it is shown (stopped false), or the player stopped it (stopped true,
+  // and the input taken where it was stopped).
   async show(dialogue) {
     this.controls.hidden = false;
     this.pauseButton.setAttribute('aria-pressed', 'false');
+    this.sayMonth();
     this.text.startWatching(dialogue);
     for (let piece = this.text.nextWatchedPiece(); piece !== null; piece = this.text.nextWatchedPiece()) {
       await new Promise((written) => this.terminal.write(piece, written));
       this.transcript.addGameText(piece);
+      this.shown += piece.length;
+      this.sayMonth();
       await this.paceWait();
     }
     this.transcript.addGameText('', true);
     this.controls.hidden = true;
     this.controls.removeEventListener('click', this.clicked);
-    return this.text.watchingStopped();
+    return { stopped: this.text.watchingStopped(), input: this.markShown().input };
+  }
+
+  // "month X of Y" beside the buttons: the month of the last status report shown, and the
+  // game's last.
+  sayMonth() {
+    const month = this.markShown(true).month;
+    this.monthShown.textContent = month > 0 ? say(`${month}月 / ${this.lastMonth}月`, `month ${month} of ${this.lastMonth}`) : '';
   }
 
   // The wait before the next piece; a key begins it again at the pace it sets.

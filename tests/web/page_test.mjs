@@ -433,12 +433,17 @@ function terminalRows(page) {
 }
 
 // A link opened in the tab that shows the game (only the fragment changes) is watched. Its
-// pause button says "paused"; a language button gives the keys back to the watch, where q
-// stops it; and the terminal says it was stopped, not that the journal ended.
-test('a link opened in a tab showing the game is watched, paused and stopped as it says', async () => {
+// pause button says "paused", and beside it "month X of Y": the month of the last status report
+// shown whole, of the game's 3. A language button gives the keys back to the watch, where q
+// stops it; the terminal says it was stopped, not that the journal ended; and played on, the
+// game goes on from the question the watcher had come to: its dialogue again up to there (all
+// that was shown, and no further than the author's game), then the watcher's own answers.
+test('a link opened in a tab showing the game is watched, paused and stopped as it says, and played on from there', async () => {
   const { page, problems } = await openPage(browser);
   await typeLines(page, lines(join(cases, 'first_months', 'input.txt')));
   await gameEnded(page);
+  const gameLines = () => page.$$eval('#log > div:not(.answer)', (lines) => lines.map((line) => line.textContent));
+  const authorLines = await gameLines();
   await page.click('#share');
   await page.waitForSelector('#share-link:not([hidden])');
   const link = new URL(await page.$eval('#share-url', (field) => field.value));
@@ -446,19 +451,40 @@ test('a link opened in a tab showing the game is watched, paused and stopped as 
   await page.waitForSelector('#watch-controls:not([hidden])', { timeout: 20000 });
   const pause = '#watch-controls [data-key=" "]';
   await page.focus('#terminal textarea');
+  // Paused once the first month's menu is shown (or later: what is checked holds anywhere).
+  await page.waitForFunction(() => [...document.getElementById('log').children].some((line) => line.textContent === '何をしますか？'));
   await page.keyboard.press(' ');
   await page.waitForSelector(`${pause}[aria-pressed="true"]`);
   assert.equal(await page.$eval(pause, (button) => button.innerText), '一時停止中paused');  // (the parentheses are CSS's)
+  const stoppedLines = await gameLines();
+  console.log(`# paused after ${stoppedLines.length} lines: ${await page.$eval('#watch-controls .watch-month', (shown) => shown.textContent)}`);
+  // The month of the last report shown to its end (its last line, and the blank line after it).
+  let month = 0;
+  stoppedLines.forEach((line, at) => {
+    const whole = stoppedLines.slice(at).some((later, after) => later.startsWith('株価格') &&
+                                                                stoppedLines[at + after + 1] === '');
+    if (/^\d+月$/.test(line) && whole) month = Number(line.slice(0, -1));
+  });
+  assert.equal(await page.$eval('#watch-controls .watch-month', (shown) => shown.textContent),
+               month > 0 ? `${month}月 / 3月 (month ${month} of 3)` : '', stoppedLines.slice(-3).join('|'));
   await page.click('#language [data-language="en"]');
   await page.waitForSelector('#language [data-language="en"][aria-pressed="true"]');
   assert.equal(await page.$eval(pause, (button) => button.innerText), 'paused');
   assert.equal(await page.evaluate(() => document.activeElement === document.querySelector('#terminal textarea')), true);
   await page.keyboard.press('q');
   await gameEnded(page);
-  await page.evaluate(() => localStorage.removeItem('marutebo-language'));  // the next tests' pages as they were
   const rows = await terminalRows(page);
   assert.ok(rows.includes(' the replay was stopped '), rows.slice(-3).join('|'));
   assert.ok(!rows.includes(' the end of the journal '));
+  await page.click('#language [data-language="ja"]');  // played on in the author's language
+  await page.evaluate(() => localStorage.removeItem('marutebo-language'));  // the next tests' pages as they were
+  await page.click('#play-on');
+  await page.waitForFunction(() => document.getElementById('question').textContent !== '', { timeout: 20000 });
+  const resumedLines = await gameLines();
+  assert.deepEqual(resumedLines.slice(0, stoppedLines.length), stoppedLines, 'all that was shown, shown again');
+  assert.ok(resumedLines.length < authorLines.length &&
+            resumedLines.every((line, at) => line === authorLines[at]), 'no further than the author went');
+  assert.equal(await page.$eval('#ended', (ended) => ended.hidden), true);
   assert.deepEqual(problems, []);
   await page.close();
 });

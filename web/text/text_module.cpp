@@ -137,6 +137,14 @@ EMSCRIPTEN_KEEPALIVE const char* journal_for_link(const char* bytes, int size) {
     return finish();
 }
 
+// The journal played on from where a watch was stopped: its records up to the first input_bytes
+// of its input ('T'); the game goes on from there asking the player.
+EMSCRIPTEN_KEEPALIVE const char* journal_cut_at_input(const char* bytes, int size, double input_bytes) {
+    packet.clear();
+    add('T', journal_with_input_cut(bytes_at(bytes, size), static_cast<std::size_t>(input_bytes)));
+    return finish();
+}
+
 // A recorded game's dialogue, as the page shows it (UTF-8), watched at the replay's pace:
 // the page starts it, passes the player's keys, and takes it a piece at a time.
 EMSCRIPTEN_KEEPALIVE const char* start_watching(const char* text, int size) {
