@@ -495,7 +495,8 @@ async function watchJournal(bytes, name) {
   watchedMonths = replay.journal?.reports ?? null;
   watchedPlayOn = replay.journal?.playOnFrom ?? null;
   watching = new Watching({ text, terminal, transcript, controls: document.getElementById('watch-controls'),
-                            marks: replay.watchMarks });
+                            marks: replay.watchMarks,
+                            name: watchedMonths ? text.storeNameOfReports(watchedMonths) : '' });
   const { stopped, input } = await watching.show(replay.watched);
   if (thisWatch !== watchesBegun) return;
   watching = null;

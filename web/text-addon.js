@@ -175,6 +175,11 @@ export class TextAddon {
   journalIsDaily(bytes) {
     return numberOf(this.module, '_journal_daily', bytes) !== 0;
   }
+  // Whose game a journal of status reports is: its store's name, or ''.
+  storeNameOfReports(bytes) {
+    const found = this.call('_store_name_of_reports', bytes);
+    return found.length > 0 ? decoder.decode(found[0].bytes) : '';
+  }
   // The journal cut after the first inputBytes of its input, to play on from there.
   journalCutAtInput(bytes, inputBytes) {
     return this.call('_journal_cut_at_input', bytes, inputBytes)[0].bytes.slice();

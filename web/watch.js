@@ -7,8 +7,9 @@ import { say } from './page-words.js';
 export class Watching {
   // marks: where the dialogue stood as it came (from each offset on, the record's input taken
   // and the month shown), as the game gave them.
-  constructor({ text, terminal, transcript, controls, marks = [] }) {
-    Object.assign(this, { text, terminal, transcript, controls, marks });
+  // name: whose game it is (its store's), or ''.
+  constructor({ text, terminal, transcript, controls, marks = [], name = '' }) {
+    Object.assign(this, { text, terminal, transcript, controls, marks, name });
     this.wake = null;
     this.shown = 0;  // of the dialogue, so far
     this.pauseButton = controls.querySelector('[data-key=" "]');
@@ -60,11 +61,12 @@ export class Watching {
     return { stopped: this.text.watchingStopped(), input: this.markShown().input };
   }
 
-  // "month X of Y" beside the buttons: the month of the last status report shown, and the
-  // game's last.
+  // Whose game, and "month X of Y", beside the buttons: the month of the last status report
+  // shown whole, and the game's last.
   sayMonth() {
     const month = this.markShown(true).month;
-    this.monthShown.textContent = month > 0 ? say(`${month}月 / ${this.lastMonth}月`, `month ${month} of ${this.lastMonth}`) : '';
+    const shown = month > 0 ? say(`${month}月 / ${this.lastMonth}月`, `month ${month} of ${this.lastMonth}`) : '';
+    this.monthShown.textContent = [this.name, shown].filter(Boolean).join(' · ');
   }
 
   // The wait before the next piece; a key begins it again at the pace it sets.

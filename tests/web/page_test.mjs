@@ -433,8 +433,8 @@ function terminalRows(page) {
 }
 
 // A link opened in the tab that shows the game (only the fragment changes) is watched. Its
-// pause button says "paused", and beside it "month X of Y": the month of the last status report
-// shown whole, of the game's 3. A language button gives the keys back to the watch, where q
+// pause button says "paused", and beside it whose game and "month X of Y": the month of the
+// last status report shown whole, of the game's 3. A language button gives the keys back to the watch, where q
 // stops it; the terminal says it was stopped, not that the journal ended; and played on, the
 // game goes on from the question the watcher had come to: its dialogue again up to there (all
 // that was shown, and no further than the author's game), then the watcher's own answers.
@@ -466,7 +466,7 @@ test('a link opened in a tab showing the game is watched, paused and stopped as 
     if (/^\d+月$/.test(line) && whole) month = Number(line.slice(0, -1));
   });
   assert.equal(await page.$eval('#watch-controls .watch-month', (shown) => shown.textContent),
-               month > 0 ? `${month}月 / 3月 (month ${month} of 3)` : '', stoppedLines.slice(-3).join('|'));
+               month > 0 ? `丸亀屋 · ${month}月 / 3月 (month ${month} of 3)` : '丸亀屋', stoppedLines.slice(-3).join('|'));
   await page.click('#language [data-language="en"]');
   await page.waitForSelector('#language [data-language="en"][aria-pressed="true"]');
   assert.equal(await page.$eval(pause, (button) => button.innerText), 'paused');

@@ -137,6 +137,17 @@ EMSCRIPTEN_KEEPALIVE const char* journal_for_link(const char* bytes, int size) {
     return finish();
 }
 
+// Whose game a journal of status reports is (the reports a watched replay showed): the store's
+// name in its last one, as the game shows a name ('T'); none without a report.
+EMSCRIPTEN_KEEPALIVE const char* store_name_of_reports(const char* bytes, int size) {
+    packet.clear();
+    std::vector<month_numbers> reports;
+    if (read_months(bytes_at(bytes, size), reports) && !reports.empty()) {
+        add('T', cp932_name_for_message(reports.back().store_name));
+    }
+    return finish();
+}
+
 // The journal played on from where a watch was stopped: its records up to the first input_bytes
 // of its input ('T'); the game goes on from there asking the player.
 EMSCRIPTEN_KEEPALIVE const char* journal_cut_at_input(const char* bytes, int size, double input_bytes) {
