@@ -74,6 +74,7 @@ export class Game {
       const compiled = await compileGame();
       this.journal = await this.journalComing ?? null;
       this.watching = this.journal?.request === 3;
+      this.resuming = this.journal?.request === 2;
       const module = this.module = await createMarutebo({
         marutebo: { ...this.consoleAndFiles(), journal: this.journal },
         print: (line) => console.log(line),
@@ -109,11 +110,42 @@ export class Game {
     if (!last || last.input !== input || last.month !== month) this.watchMarks.push({ from: this.watched.length, input, month });
   }
 
+  // Whether this output is of a resumed game's replayed part: gathered as a watch's is, and
+  // shown once the game goes on live.
+  resumedPart() {
+    return this.resuming && this.module?._replaying_record() === 1;
+  }
+
+  // A resumed game's replayed part, once the game goes on live: its dialogue, and between its
+  // questions the answers its player typed (from the record), as the screen and the log showed
+  // them then. A game that refused its record shows none of it.
+  showResumedPart() {
+    if (!this.resuming) return;
+    this.resuming = false;
+    const marks = [...this.watchMarks, { from: this.watched.length, input: this.module._watched_input_taken() }];
+    const typed = this.text.journalInputLines(this.journal.recorded);
+    let answer = 0;  // the next line typed
+    let screen = '';  // written at once: a long game's part comes in many thousands of pieces
+    for (let at = 0; at + 1 < marks.length; ++at) {
+      const piece = this.watched.slice(marks[at].from, marks[at + 1].from);
+      this.transcript.addGameText(piece);
+      screen += piece;
+      for (; answer < typed.length && typed[answer].end <= marks[at + 1].input; ++answer) {
+        this.transcript.addAnswer(typed[answer].line);
+        screen += `${typed[answer].line}\n`;
+      }
+    }
+    this.text.writeAboveLine(screen);
+    this.watched = '';
+    this.watchMarks = [];
+  }
+
   end() {
     if (this.over) return;
     this.over = true;
     this.journal?.release();
     clearTimeout(this.escapeTimer);
+    if (this.status !== 2) this.showResumedPart();
     const rest = this.text.gameText(new Uint8Array(0), true);
     if (this.watching) {
       this.watched += rest;
@@ -190,15 +222,17 @@ export class Game {
       output: (bytes) => {
         document.getElementById('loading').hidden = true;  // shown until the game speaks
         const shown = this.text.gameText(bytes);
-        if (this.watching) {
+        if (this.watching || this.resumedPart()) {
           this.markWatched();
           this.watched += shown;
           return;
         }
+        this.showResumedPart();
         this.transcript.addGameText(shown);
         this.text.writeAboveLine(shown);
       },
       waitForLine: async () => {
+        this.showResumedPart();
         this.onAsking?.();
         this.onAsking = null;
         this.onWaiting?.();

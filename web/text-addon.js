@@ -180,6 +180,15 @@ export class TextAddon {
     const found = this.call('_store_name_of_reports', bytes);
     return found.length > 0 ? decoder.decode(found[0].bytes) : '';
   }
+  // The lines typed, of a journal's input: each line and where it ends in the input's bytes.
+  journalInputLines(bytes) {
+    const found = this.call('_journal_input_lines', bytes);
+    const lines = [];
+    for (let at = 0; at + 1 < found.length; at += 2) {
+      lines.push({ end: Number(decoder.decode(found[at].bytes)), line: decoder.decode(found[at + 1].bytes) });
+    }
+    return lines;
+  }
   // The journal cut after the first inputBytes of its input, to play on from there.
   journalCutAtInput(bytes, inputBytes) {
     return this.call('_journal_cut_at_input', bytes, inputBytes)[0].bytes.slice();

@@ -17,8 +17,8 @@ struct journal_state {
     // game's record is empty and of this format; a resumed one's journal keeps its own.
     journal_contents recorded;
     std::size_t input_taken = 0, clocks_taken = 0, saves_taken = 0, loads_taken = 0, months_taken = 0;
-    std::string held_output;     // a resumed game's replayed output, shown once it is all played;
-                                 // a watched one's, until a piece is whole
+    std::string held_output;     // a replay's output, until a piece of it is whole (a resume's
+                                 // whole replayed part, for most hosts)
     std::size_t watched_piece_bytes = 0;
     std::size_t (*write_output)(const char*, std::size_t) = nullptr;
     bool ended = false;          // an end was recorded
@@ -121,9 +121,10 @@ void start_recording(journal_keeping keeping, std::string_view version,
     hand_over();
 }
 
-void start_resuming(journal_contents recorded, journal_keeping keeping) {
+void start_resuming(journal_contents recorded, journal_keeping keeping, std::size_t piece_bytes) {
     journal = {};
     journal.mode = journal_mode::replaying_to_resume;
+    journal.watched_piece_bytes = piece_bytes;
     journal.keeping = std::move(keeping);
     journal.daily_first_second = recorded.daily_first_second;
     journal.recorded = std::move(recorded);
@@ -145,6 +146,8 @@ void start_checking(journal_contents recorded) {
 const std::vector<month_numbers>& replayed_status_reports() { return journal.replayed_reports; }
 
 std::size_t replayed_input_taken() { return journal.input_taken; }
+
+bool replaying_the_record() { return replaying(); }
 
 std::optional<std::size_t> replayed_play_on_input() { return journal.play_on_input; }
 
@@ -276,7 +279,7 @@ std::size_t journal_output(const char* bytes, std::size_t size,
     journal.write_output = write;
     if (journal.mode == journal_mode::none) return write(bytes, size);
     add_to_digest(journal.digest, std::string_view(bytes, size));
-    if (journal.mode == journal_mode::replaying_to_watch && journal.show_output) {
+    if (replaying() && journal.show_output) {
         journal.held_output.append(bytes, size);
         std::string& piece = journal.held_output;
         if (piece.size() < journal.watched_piece_bytes) return size;
@@ -284,11 +287,7 @@ std::size_t journal_output(const char* bytes, std::size_t size,
         piece.clear();
         return written ? size : 0;
     }
-    if (journal.mode == journal_mode::replaying_to_watch) return size;
-    if (replaying()) {
-        journal.held_output.append(bytes, size);
-        return size;
-    }
+    if (replaying()) return size;
     return write(bytes, size);
 }
 

@@ -47,8 +47,13 @@ void start_recording(journal_keeping keeping, std::string_view version,
                      std::optional<std::int64_t> daily_first_second = std::nullopt);
 
 // A recorded game played again up to the end of its record, its output held back until then
-// and shown at once, after which it goes on live and is recorded further.
-void start_resuming(journal_contents recorded, journal_keeping keeping);
+// and shown at once, after which it goes on live and is recorded further. A host that gathers
+// the replayed part itself (the page, which shows it with its answers) has it in pieces of about
+// piece_bytes as it comes (0: each write), and asks replaying_the_record() which part it is.
+void start_resuming(journal_contents recorded, journal_keeping keeping, std::size_t piece_bytes = SIZE_MAX);
+
+// Whether the game is still playing its record again (a resume's or a watch's).
+bool replaying_the_record();
 
 // A recorded game played again for watching: nothing is asked of the platform, and its output
 // is written as it comes, in pieces of about piece_bytes (0: each write as the game makes it).

@@ -350,20 +350,34 @@ test('～㈱①髙Ⅲ￥\\~ in a store name are saved as their CP932 bytes', asy
 });
 
 // A tab closed at the month's end and opened again later, under another clock: the same
-// dialogue and the same question, and the game goes on from there; a reload does the same.
-test('a game cut off by a closed tab goes on where it was', async () => {
+// dialogue and the same question, the player's answers between the questions in the log and
+// on the screen as they were, and the game goes on from there; a reload does the same.
+test('a game cut off by a closed tab goes on where it was, its answers shown as they were', async () => {
   const { page, problems } = await openPage(browser);
-  await typeAndWait(page, ['1', '続き', '2', '100'], '何か1文字');
+  // Each answer once its question is asked, as a player types them: typed ahead, the screen
+  // would show them before the game's lines that came between.
+  for (const [typed, asked] of [['1', 'はじめる店の名前'], ['続き', '何もしない→10'], ['2', '何個購入しますか'], ['100', '何か1文字']]) {
+    await typeAndWait(page, [typed], asked);
+  }
   const played = await logText(page);
+  // The log with its answers ("> " and the line), and the terminal's rows, as a player saw them.
+  const transcript = (shown) => shown.$eval('[role="log"]', (log) => [...log.children].map((line) =>
+    (line.classList.contains('answer') ? `> ${line.lastChild.textContent}` : line.textContent)).join('\n'));
+  const answered = await transcript(page);
+  assert.ok(answered.includes('\n> 続き\n') && answered.includes('\n> 100\n'));
+  const screen = await terminalRows(page);
   await page.close();
   const later = await openPage(browser, frozenClock + 86400 * 1000 * 30, { keepJournals: true });
   await later.page.waitForFunction((text) => document.querySelector('[role="log"]').textContent.includes(text),
                                    { timeout: 20000 }, '何か1文字');
   assert.equal(await logText(later.page), played);
+  assert.equal(await transcript(later.page), answered);
   await screenShows(later.page, (row) => row.startsWith('何か1文字'), 'the resume');
+  assert.deepEqual(await terminalRows(later.page), screen);
   await later.page.reload();
   await ready(later.page);
   assert.equal(await logText(later.page), played);
+  assert.equal(await transcript(later.page), answered);
   await typeAndWait(later.page, ['x'], '2月');
   assert.deepEqual([...problems, ...later.problems], []);
   await later.page.close();

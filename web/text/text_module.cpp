@@ -10,6 +10,7 @@
 // (UTF-8, or CP932 where said) that answers the call, 'F' the call failed.
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -144,6 +145,26 @@ EMSCRIPTEN_KEEPALIVE const char* store_name_of_reports(const char* bytes, int si
     std::vector<month_numbers> reports;
     if (read_months(bytes_at(bytes, size), reports) && !reports.empty()) {
         add('T', cp932_name_for_message(reports.back().store_name));
+    }
+    return finish();
+}
+
+// The lines its player typed, of a journal's input: for each, where it ends in the input (its
+// bytes and line end, in decimal: 'O') and the line as the game shows text ('T'). A resumed
+// game shows them between its questions again.
+EMSCRIPTEN_KEEPALIVE const char* journal_input_lines(const char* bytes, int size) {
+    packet.clear();
+    journal_contents journal;
+    std::string problem;
+    if (read_journal(bytes_at(bytes, size), journal, problem)) {
+        const std::string_view input = journal.input;
+        for (std::size_t at = 0; at < input.size();) {
+            const std::size_t line_end = std::min(input.find('\n', at), input.size());
+            const std::size_t next = std::min(line_end + 1, input.size());
+            add('O', std::to_string(next));
+            add('T', cp932_name_for_message(input.substr(at, line_end - at)));
+            at = next;
+        }
     }
     return finish();
 }

@@ -56,6 +56,7 @@ journal_setup journal_from_host(int, char**) {
     setup.request = static_cast<journal_request>(request);
     setup.input_end_finishes = true;
     setup.each_answer = true;
+    setup.resumed_piece_bytes = 0;  // the page shows a resume's replayed part itself, with its answers
     const double daily = daily_first_second_of_page();
     if (setup.request == journal_request::record && daily >= 0) {
         setup.daily_first_second = static_cast<std::int64_t>(daily);
@@ -69,9 +70,11 @@ journal_setup journal_from_host(int, char**) {
 
 void write_to_host_journal(std::string_view records) { keep_on_page(records.data(), records.size()); }
 
-// Where a watched replay has come, asked by the page as the dialogue comes: the record's input
-// taken so far, and the month of the last status report shown (0 before the first).
+// Where a replay has come, asked by the page as the dialogue comes: whether the record is still
+// being played, the record's input taken so far, and the month of the last status report shown
+// (0 before the first).
 extern "C" EMSCRIPTEN_KEEPALIVE double watched_input_taken() { return static_cast<double>(replayed_input_taken()); }
+extern "C" EMSCRIPTEN_KEEPALIVE int replaying_record() { return replaying_the_record() ? 1 : 0; }
 extern "C" EMSCRIPTEN_KEEPALIVE int watched_month() {
     const std::vector<month_numbers>& shown = replayed_status_reports();
     return shown.empty() ? 0 : shown.back().month;
