@@ -12,6 +12,7 @@ export class Watching {
     Object.assign(this, { text, terminal, transcript, controls, marks, name });
     this.wake = null;
     this.shown = 0;  // of the dialogue, so far
+    this.nextMark = 0;  // the first mark not before it
     this.pauseButton = controls.querySelector('[data-key=" "]');
     this.monthShown = controls.querySelector('.watch-month');
     this.lastMonth = marks.at(-1)?.month ?? 0;
@@ -33,12 +34,13 @@ export class Watching {
   // (its input is that before the answer to the last question shown), or, with reached, the
   // one that begins where it ends (a month's mark begins once its report is whole).
   markShown(reached = false) {
-    let found = this.marks[0] ?? { input: 0, month: 0 };
-    for (const mark of this.marks) {
-      if (reached ? mark.from > this.shown : mark.from >= this.shown) break;
-      found = mark;
+    // What is shown only grows: the marks before it are passed once.
+    while (this.nextMark < this.marks.length && this.marks[this.nextMark].from < this.shown) this.nextMark += 1;
+    let at = this.nextMark - 1;
+    if (reached) {
+      while (this.marks[at + 1]?.from === this.shown) at += 1;
     }
-    return found;
+    return this.marks[Math.max(at, 0)] ?? { input: 0, month: 0 };
   }
 
   // Resolves once all of it is shown (stopped false), or the player stopped it (stopped true,
