@@ -3,6 +3,7 @@
 // takeKeys (the terminal) or enterLine (a native field) and wait as lines for the game.
 import createMarutebo from './marutebo.js';
 import { say } from './page-words.js';
+import { longestLog } from './transcript.js';
 
 // The game's WebAssembly, fetched and compiled once for the page (begun at once): a new game
 // needs neither the network nor the time to compile it again. A failed fetch is tried again
@@ -104,10 +105,14 @@ export class Game {
     this.end();
   }
 
+  // Where the dialogue gathered so far stands, asked of the game before each piece of it.
   markWatched() {
-    const input = this.module?._watched_input_taken() ?? 0, month = this.module?._watched_month() ?? 0;
+    const input = this.module?._watched_input_taken() ?? 0;
+    const month = this.module?._watched_month() ?? 0;
     const last = this.watchMarks.at(-1);
-    if (!last || last.input !== input || last.month !== month) this.watchMarks.push({ from: this.watched.length, input, month });
+    if (!last || last.input !== input || last.month !== month) {
+      this.watchMarks.push({ from: this.watched.length, input, month });
+    }
   }
 
   // Whether this output is of a resumed game's replayed part: gathered as a watch's is, and
@@ -124,14 +129,19 @@ export class Game {
     this.resuming = false;
     const marks = [...this.watchMarks, { from: this.watched.length, input: this.module._watched_input_taken() }];
     const typed = this.text.journalInputLines(this.journal.recorded);
+    // The log keeps its newest lines alone: a long game's older pieces go to the screen only.
+    let logged = marks.length - 1;
+    for (let lines = 0; logged > 0 && lines < longestLog; --logged) {
+      lines += this.watched.slice(marks[logged - 1].from, marks[logged].from).split('\n').length;
+    }
     let answer = 0;  // the next line typed
     let screen = '';  // written at once: a long game's part comes in many thousands of pieces
     for (let at = 0; at + 1 < marks.length; ++at) {
       const piece = this.watched.slice(marks[at].from, marks[at + 1].from);
-      this.transcript.addGameText(piece);
+      if (at >= logged) this.transcript.addGameText(piece);
       screen += piece;
-      for (; answer < typed.length && typed[answer].end <= marks[at + 1].input; ++answer) {
-        this.transcript.addAnswer(typed[answer].line);
+      for (; answer < typed.length && typed[answer].taken <= marks[at + 1].input; ++answer) {
+        if (at >= logged) this.transcript.addAnswer(typed[answer].line);
         screen += `${typed[answer].line}\n`;
       }
     }

@@ -180,12 +180,13 @@ export class TextAddon {
     const found = this.call('_store_name_of_reports', bytes);
     return found.length > 0 ? decoder.decode(found[0].bytes) : '';
   }
-  // The lines typed, of a journal's input: each line and where it ends in the input's bytes.
+  // The lines typed, of a journal's input: each line, and how many of the input's bytes the
+  // game has taken once it has taken the line.
   journalInputLines(bytes) {
     const found = this.call('_journal_input_lines', bytes);
     const lines = [];
     for (let at = 0; at + 1 < found.length; at += 2) {
-      lines.push({ end: Number(decoder.decode(found[at].bytes)), line: decoder.decode(found[at + 1].bytes) });
+      lines.push({ taken: Number(decoder.decode(found[at].bytes)), line: decoder.decode(found[at + 1].bytes) });
     }
     return lines;
   }

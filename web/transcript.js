@@ -6,7 +6,7 @@ import { say } from './page-words.js';
 // As many lines as a long scrollback: a game of a thousand months would otherwise slow every
 // line the page adds. The oldest are taken off a tenth at a time: each removal at the top
 // lays the whole log out again, so it is not done for each line.
-const longestLog = 5000;
+export const longestLog = 5000;
 
 export class Transcript {
   constructor({ log, show, copy, notice }) {

@@ -17,9 +17,11 @@ struct journal_state {
     // game's record is empty and of this format; a resumed one's journal keeps its own.
     journal_contents recorded;
     std::size_t input_taken = 0, clocks_taken = 0, saves_taken = 0, loads_taken = 0, months_taken = 0;
-    std::string held_output;     // a replay's output, until a piece of it is whole (a resume's
-                                 // whole replayed part, for most hosts)
+    std::string held_output;     // a replay's output not yet handed to the host: a watch's until
+                                 // a piece is whole, a resume's until its record runs out (or
+                                 // until its next answer)
     std::size_t watched_piece_bytes = 0;
+    bool resumed_answer_by_answer = false;
     std::size_t (*write_output)(const char*, std::size_t) = nullptr;
     bool ended = false;          // an end was recorded
     // A game of the day reads no clock: its readings are the day's first second and those
@@ -91,6 +93,14 @@ std::size_t start_of_last_line() {
 // here, its replayed output shown at once; a watched replay ends. A watched record that runs
 // out at a save or a load (at_file) was cut after its player typed the file's name: whoever
 // plays it on answers that question again, and no file of theirs is touched by the name.
+// The output held so far, to the host.
+void hand_over_held_output() {
+    if (journal.write_output != nullptr && !journal.held_output.empty()) {
+        const std::string shown = std::exchange(journal.held_output, {});
+        journal.write_output(shown.data(), shown.size());
+    }
+}
+
 void record_ran_out(bool at_file = false) {
     if (!streams_all_taken()) differs("the game as played again asks for other things than were recorded");
     if (journal.mode == journal_mode::replaying_to_watch) {
@@ -102,10 +112,7 @@ void record_ran_out(bool at_file = false) {
         throw journal_played_out{};
     }
     journal.mode = journal_mode::recording;
-    if (journal.write_output != nullptr && !journal.held_output.empty()) {
-        const std::string shown = std::exchange(journal.held_output, {});
-        journal.write_output(shown.data(), shown.size());
-    }
+    hand_over_held_output();
 }
 
 }  // namespace
@@ -121,10 +128,10 @@ void start_recording(journal_keeping keeping, std::string_view version,
     hand_over();
 }
 
-void start_resuming(journal_contents recorded, journal_keeping keeping, std::size_t piece_bytes) {
+void start_resuming(journal_contents recorded, journal_keeping keeping, bool answer_by_answer) {
     journal = {};
     journal.mode = journal_mode::replaying_to_resume;
-    journal.watched_piece_bytes = piece_bytes;
+    journal.resumed_answer_by_answer = answer_by_answer;
     journal.keeping = std::move(keeping);
     journal.daily_first_second = recorded.daily_first_second;
     journal.recorded = std::move(recorded);
@@ -154,6 +161,9 @@ std::optional<std::size_t> replayed_play_on_input() { return journal.play_on_inp
 namespace {
 
 int take_input_byte(int (*live)(), bool (*live_waiting)()) {
+    if (journal.mode == journal_mode::replaying_to_resume && journal.resumed_answer_by_answer) {
+        hand_over_held_output();
+    }
     if (replaying()) {
         const std::string& input = journal.recorded.input;
         if (journal.input_taken < input.size()) {
@@ -279,13 +289,17 @@ std::size_t journal_output(const char* bytes, std::size_t size,
     journal.write_output = write;
     if (journal.mode == journal_mode::none) return write(bytes, size);
     add_to_digest(journal.digest, std::string_view(bytes, size));
-    if (replaying() && journal.show_output) {
+    if (journal.mode == journal_mode::replaying_to_watch && journal.show_output) {
         journal.held_output.append(bytes, size);
         std::string& piece = journal.held_output;
         if (piece.size() < journal.watched_piece_bytes) return size;
         const bool written = write(piece.data(), piece.size()) == piece.size();
         piece.clear();
         return written ? size : 0;
+    }
+    if (journal.mode == journal_mode::replaying_to_resume) {
+        journal.held_output.append(bytes, size);
+        return size;
     }
     if (replaying()) return size;
     return write(bytes, size);

@@ -48,9 +48,10 @@ void start_recording(journal_keeping keeping, std::string_view version,
 
 // A recorded game played again up to the end of its record, its output held back until then
 // and shown at once, after which it goes on live and is recorded further. A host that gathers
-// the replayed part itself (the page, which shows it with its answers) has it in pieces of about
-// piece_bytes as it comes (0: each write), and asks replaying_the_record() which part it is.
-void start_resuming(journal_contents recorded, journal_keeping keeping, std::size_t piece_bytes = SIZE_MAX);
+// the replayed part itself (the page, which shows it with its answers) has it answer by
+// answer instead: what the game showed before it takes each next answer of the record. It
+// asks replaying_the_record() which part an output is of.
+void start_resuming(journal_contents recorded, journal_keeping keeping, bool answer_by_answer = false);
 
 // Whether the game is still playing its record again (a resume's or a watch's).
 bool replaying_the_record();

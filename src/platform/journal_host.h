@@ -20,8 +20,8 @@ struct journal_setup {
     std::optional<std::int64_t> daily_first_second;  // a new game of the day: its first second
     std::size_t watched_piece_bytes = 0;  // a replay's output handed on in pieces of about this
                                           // many bytes; 0: each write as the game makes it
-    std::size_t resumed_piece_bytes = SIZE_MAX;  // the same for a resume's replayed part: held
-                                                 // whole, unless the host gathers it itself
+    bool resumed_answer_by_answer = false;  // a resume's replayed part handed on answer by
+                                            // answer (the host gathers it), not held whole
 };
 
 // What the host asked for. Arguments that ask for nothing the game knows leave it as a game

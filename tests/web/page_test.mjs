@@ -356,29 +356,38 @@ test('a game cut off by a closed tab goes on where it was, its answers shown as 
   const { page, problems } = await openPage(browser);
   // Each answer once its question is asked, as a player types them: typed ahead, the screen
   // would show them before the game's lines that came between.
-  for (const [typed, asked] of [['1', 'はじめる店の名前'], ['続き', '何もしない→10'], ['2', '何個購入しますか'], ['100', '何か1文字']]) {
+  for (const [typed, asked] of [['1', 'はじめる店の名前'], ['続き', '何もしない→10'], ['2', '何個購入しますか'], ['100', '何か1文字'],
+                                ['x', '2月']]) {
     await typeAndWait(page, [typed], asked);
   }
+  // The terminal's rows once they hold the second month's menu, last.
+  const atTheSecondMenu = (shown) => shown.waitForFunction(() => {
+    const buffer = window.marutebo.terminal.buffer.active;
+    const rows = Array.from({ length: buffer.length }, (_, row) => buffer.getLine(row).translateToString(true));
+    return rows.includes('2月') && rows.filter(Boolean).at(-1) === '(ロード→9 何もしない→10)';
+  }, { timeout: 20000 });
+  await atTheSecondMenu(page);
   const played = await logText(page);
   // The log with its answers ("> " and the line), and the terminal's rows, as a player saw them.
   const transcript = (shown) => shown.$eval('[role="log"]', (log) => [...log.children].map((line) =>
     (line.classList.contains('answer') ? `> ${line.lastChild.textContent}` : line.textContent)).join('\n'));
   const answered = await transcript(page);
-  assert.ok(answered.includes('\n> 続き\n') && answered.includes('\n> 100\n'));
+  assert.ok(answered.includes('\n> 続き\n') && answered.includes('\n> 100\n') && answered.includes('\n> x\n'));
   const screen = await terminalRows(page);
   await page.close();
   const later = await openPage(browser, frozenClock + 86400 * 1000 * 30, { keepJournals: true });
   await later.page.waitForFunction((text) => document.querySelector('[role="log"]').textContent.includes(text),
-                                   { timeout: 20000 }, '何か1文字');
+                                   { timeout: 20000 }, '2月');
   assert.equal(await logText(later.page), played);
   assert.equal(await transcript(later.page), answered);
-  await screenShows(later.page, (row) => row.startsWith('何か1文字'), 'the resume');
+  await atTheSecondMenu(later.page);
   assert.deepEqual(await terminalRows(later.page), screen);
   await later.page.reload();
   await ready(later.page);
   assert.equal(await logText(later.page), played);
   assert.equal(await transcript(later.page), answered);
-  await typeAndWait(later.page, ['x'], '2月');
+  await typeLines(later.page, ['0']);
+  await gameEnded(later.page);
   assert.deepEqual([...problems, ...later.problems], []);
   await later.page.close();
 });
