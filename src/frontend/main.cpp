@@ -135,22 +135,30 @@ std::string_view unknown_argument(int argc, char** argv) {
     return known && argc > takes ? argv[takes] : first;
 }
 
-// What the player is told of an unfinished game: its store's name (the game's CP932, shown in
-// the terminal's set) and the month it had reached.
+// A store's name (the game's CP932) as the terminal shows it.
+std::string shown_store_name(converters& c, const month_numbers& report) {
+    text_session session;
+    std::string name;
+    show_game_bytes(c, session, report.store_name, true, name);
+    return name;
+}
+
+// What the player is told of an unfinished game: its store's name and the month it had reached.
 std::string unfinished_game_line(converters& c, const journal_contents& journal) {
     if (journal.months.empty()) {
         return "marutebo: " + said(c.words, "始めたばかりの途中のゲームがあります。", "there is an unfinished game, just begun.") +
                "\n";
     }
     const month_numbers& last = journal.months.back();
-    text_session session;
-    std::string name;
-    show_game_bytes(c, session, last.store_name, true, name);
-    const std::string month = std::to_string(last.month);
+    const std::string name = shown_store_name(c, last), month = std::to_string(last.month);
     return "marutebo: " +
            said(c.words, "途中のゲームがあります: " + name + " " + month + "月",
                 "there is an unfinished game: " + name + ", month " + month) +
            "\n";
+}
+
+std::string no_unfinished_game_line(converters& c) {
+    return "marutebo: " + said(c.words, "続けられるゲームがありません", "there is no unfinished game to continue") + "\n";
 }
 
 enum class unfinished_choice { resume, new_game, neither };
@@ -198,8 +206,7 @@ int play_with_journal(const std::string& game, converters& c, bool resume_withou
         return 1;
     }
     if (resume_without_asking && unfinished.fd < 0) {
-        write_text(c, "marutebo: " + said(c.words, "続けられるゲームがありません", "there is no unfinished game to continue") + "\n",
-                   stderr);
+        write_text(c, no_unfinished_game_line(c), stderr);
         return 1;
     }
     bool resume = resume_without_asking;
@@ -251,21 +258,16 @@ int list_unfinished_games(converters& c) {
     const std::vector<unfinished_game> games = unfinished_games(folder);
     if (folder.fd >= 0) close(folder.fd);
     if (games.empty()) {
-        write_text(c, "marutebo: " + said(c.words, "続けられるゲームがありません", "there is no unfinished game to continue") + "\n",
-                   stdout);
+        write_text(c, no_unfinished_game_line(c), stdout);
         return 0;
     }
     write_text(c, said(c.words, "途中のゲーム、最後に遊んだものから", "unfinished games, the one played last first") + ": " +
                       folder.path + "\n", stdout);
     for (const unfinished_game& listed : games) {
-        std::string store;
+        std::string store = said(c.words, "始めたばかり", "just begun");
         if (listed.last_month) {
-            text_session session;
-            show_game_bytes(c, session, listed.last_month->store_name, true, store);
             const std::string month = std::to_string(listed.last_month->month);
-            store += " " + said(c.words, month + "月", "month " + month);
-        } else {
-            store = said(c.words, "始めたばかり", "just begun");
+            store = shown_store_name(c, *listed.last_month) + " " + said(c.words, month + "月", "month " + month);
         }
         char played[32];
         const std::time_t at = static_cast<std::time_t>(listed.played);

@@ -33,12 +33,34 @@ void say_refused(const converters& c, const std::string& path, const std::string
     std::fwrite(shown.data(), 1, shown.size(), stderr);
 }
 
-// The game started on the journal (descriptor 3), standard input empty, its output and its
-// errors each to a pipe of ours (out, err); false when it could not be started.
-bool start_replay(const std::string& game, int journal_fd, pid_t& pid, int& out, int& err) {
+// The journal's text in a file of memory, read from its start: the game reads the bytes
+// checked here, not a file that may change meanwhile. -1 when it cannot be made.
+int journal_in_memory(const std::string& text, std::string& problem) {
+    const int journal = memfd_create("journal", MFD_CLOEXEC);
+    if (journal < 0 || write(journal, text.data(), text.size()) != static_cast<ssize_t>(text.size()) ||
+        lseek(journal, 0, SEEK_SET) != 0) {
+        problem = std::strerror(errno);
+        if (journal >= 0) close(journal);
+        return -1;
+    }
+    return journal;
+}
+
+// The game started on the journal's text (its descriptor 3), standard input empty, its output
+// and its errors each to a pipe of ours (out, err); false, with why, when it could not be.
+bool start_replay(const std::string& game, const std::string& text, pid_t& pid, int& out, int& err,
+                  std::string& problem) {
+    const int journal = journal_in_memory(text, problem);
+    if (journal < 0) return false;
     int output[2], errors[2];
-    if (pipe2(output, O_CLOEXEC) != 0) return false;
+    if (pipe2(output, O_CLOEXEC) != 0) {
+        close(journal);
+        problem = std::strerror(errno);
+        return false;
+    }
     if (pipe2(errors, O_CLOEXEC) != 0) {
+        problem = std::strerror(errno);
+        close(journal);
         close(output[0]);
         close(output[1]);
         return false;
@@ -48,13 +70,15 @@ bool start_replay(const std::string& game, int journal_fd, pid_t& pid, int& out,
     posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&files, output[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&files, errors[1], STDERR_FILENO);
-    posix_spawn_file_actions_adddup2(&files, journal_fd, 3);
+    posix_spawn_file_actions_adddup2(&files, journal, 3);
     const char* arguments[] = {game.c_str(), "--replay", "3", nullptr};
     const int failed = posix_spawn(&pid, game.c_str(), &files, nullptr, const_cast<char* const*>(arguments), environ);
     posix_spawn_file_actions_destroy(&files);
+    close(journal);
     close(output[1]);
     close(errors[1]);
     if (failed != 0) {
+        problem = "the game could not play it";
         close(output[0]);
         close(errors[0]);
         return false;
@@ -74,19 +98,6 @@ int end_replay(pid_t pid, int out, int err, std::string& errors) {
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-// The journal's text in a file of memory, read from its start: the game reads the bytes
-// checked here, not a file that may change meanwhile. -1 when it cannot be made.
-int journal_in_memory(const std::string& text, std::string& problem) {
-    const int journal = memfd_create("journal", MFD_CLOEXEC);
-    if (journal < 0 || write(journal, text.data(), text.size()) != static_cast<ssize_t>(text.size()) ||
-        lseek(journal, 0, SEEK_SET) != 0) {
-        problem = std::strerror(errno);
-        if (journal >= 0) close(journal);
-        return -1;
-    }
-    return journal;
 }
 
 // What one read of the pipe gives, at most most bytes, in bytes: false at its end (or on an
@@ -156,16 +167,9 @@ bool read_journal_at(const std::string& path, std::string& text, std::string& pr
 
 bool game_plays_journal(const std::string& game, const std::string& text, std::string& output,
                         std::string& problem) {
-    const int journal = journal_in_memory(text, problem);
-    if (journal < 0) return false;
     pid_t pid = -1;
     int out = -1, err = -1;
-    const bool started = start_replay(game, journal, pid, out, err);
-    close(journal);
-    if (!started) {
-        problem = "the game could not play it";
-        return false;
-    }
+    if (!start_replay(game, text, pid, out, err, problem)) return false;
     read_until_end(out, output);
     std::string errors;
     const int status = end_replay(pid, out, err, errors);
@@ -181,13 +185,10 @@ namespace {
 int stream_replay(const std::string& game, const std::string& path, const std::string& text, converters& c) {
     replayed_game checked;
     std::string problem;
-    const int journal = replay_game(text, checked, problem) ? journal_in_memory(text, problem) : -1;
     pid_t pid = -1;
     int out = -1, err = -1;
-    const bool started = journal >= 0 && start_replay(game, journal, pid, out, err);
-    if (journal >= 0) close(journal);
-    if (!started) {
-        say_refused(c, path, problem.empty() ? "the game could not play it" : problem);
+    if (!replay_game(text, checked, problem) || !start_replay(game, text, pid, out, err, problem)) {
+        say_refused(c, path, problem);
         return 2;
     }
     text_session session;

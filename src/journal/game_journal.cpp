@@ -89,18 +89,19 @@ std::size_t start_of_last_line() {
     return newline == std::string::npos ? 0 : newline + 1;
 }
 
+// The output held so far, to the host: false when it could not be written.
+bool hand_over_held_output() {
+    std::string& held = journal.held_output;
+    if (journal.write_output == nullptr || held.empty()) return true;
+    const bool written = journal.write_output(held.data(), held.size()) == held.size();
+    held.clear();
+    return written;
+}
+
 // The record has run out where the game wants more of it. A resumed game goes on live from
 // here, its replayed output shown at once; a watched replay ends. A watched record that runs
 // out at a save or a load (at_file) was cut after its player typed the file's name: whoever
 // plays it on answers that question again, and no file of theirs is touched by the name.
-// The output held so far, to the host.
-void hand_over_held_output() {
-    if (journal.write_output != nullptr && !journal.held_output.empty()) {
-        const std::string shown = std::exchange(journal.held_output, {});
-        journal.write_output(shown.data(), shown.size());
-    }
-}
-
 void record_ran_out(bool at_file = false) {
     if (!streams_all_taken()) differs("the game as played again asks for other things than were recorded");
     if (journal.mode == journal_mode::replaying_to_watch) {
@@ -154,7 +155,6 @@ const std::vector<month_numbers>& replayed_status_reports() { return journal.rep
 
 std::size_t replayed_input_taken() { return journal.input_taken; }
 
-bool replaying_the_record() { return replaying(); }
 
 std::optional<std::size_t> replayed_play_on_input() { return journal.play_on_input; }
 
@@ -291,11 +291,8 @@ std::size_t journal_output(const char* bytes, std::size_t size,
     add_to_digest(journal.digest, std::string_view(bytes, size));
     if (journal.mode == journal_mode::replaying_to_watch && journal.show_output) {
         journal.held_output.append(bytes, size);
-        std::string& piece = journal.held_output;
-        if (piece.size() < journal.watched_piece_bytes) return size;
-        const bool written = write(piece.data(), piece.size()) == piece.size();
-        piece.clear();
-        return written ? size : 0;
+        if (journal.held_output.size() < journal.watched_piece_bytes) return size;
+        return hand_over_held_output() ? size : 0;
     }
     if (journal.mode == journal_mode::replaying_to_resume) {
         journal.held_output.append(bytes, size);
@@ -354,11 +351,7 @@ bool finish_journal() {
     if (replaying()) {
         if (!streams_all_taken()) differs("the game as played again ends before its record does");
         journal.mode = journal_mode::none;
-        const std::string shown = std::exchange(journal.held_output, {});
-        if (journal.write_output != nullptr && !shown.empty()) {
-            return journal.write_output(shown.data(), shown.size()) == shown.size();
-        }
-        return true;
+        return hand_over_held_output();
     }
     keep_input_line();
     hand_over();

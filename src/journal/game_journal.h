@@ -50,11 +50,8 @@ void start_recording(journal_keeping keeping, std::string_view version,
 // and shown at once, after which it goes on live and is recorded further. A host that gathers
 // the replayed part itself (the page, which shows it with its answers) has it answer by
 // answer instead: what the game showed before it takes each next answer of the record. It
-// asks replaying_the_record() which part an output is of.
+// asks journal_replaying() which part an output is of.
 void start_resuming(journal_contents recorded, journal_keeping keeping, bool answer_by_answer = false);
-
-// Whether the game is still playing its record again (a resume's or a watch's).
-bool replaying_the_record();
 
 // A recorded game played again for watching: nothing is asked of the platform, and its output
 // is written as it comes, in pieces of about piece_bytes (0: each write as the game makes it).
@@ -94,10 +91,11 @@ bool journal_load(const std::function<bool(std::vector<std::string>& lines, std:
                   std::vector<std::string>& lines, std::string& reason);
 
 // Whether the record is being played again: a replayed file's problem was said when it was
-// played, and is not said again.
+// played, and is not said again; a host that gathers a resume's replayed part tells it so.
 bool journal_replaying();
 
-// The game's output: held back while a record is played again, otherwise passed to write.
+// The game's output, passed to write: while a record is played again, held back as
+// start_resuming and start_replaying say (a check's, never written).
 std::size_t journal_output(const char* bytes, std::size_t size,
                            std::size_t (*write)(const char*, std::size_t));
 

@@ -207,6 +207,9 @@ def limits_and_origins(program, front_end, database):
               "frame-ancestors 'none'" in headers["Content-Security-Policy"],
               "another origin may not read; every answer has the security headers")
 
+# More clients than the board has threads (twice the cores, at least 4) on this machine or CI's.
+STALLED_CLIENTS = 100
+
 
 def slow_clients_hold_no_worker(program, database):
     """A hundred clients that send half a head and stop, and one that sends a head a byte at a
@@ -214,7 +217,7 @@ def slow_clients_hold_no_worker(program, database):
     off within the head's time (10 s) however it spaces its bytes."""
     with board(program, database) as b:
         opened = time.monotonic()
-        stalled = [socket.create_connection(("127.0.0.1", b.port)) for _ in range(100)]
+        stalled = [socket.create_connection(("127.0.0.1", b.port)) for client in range(STALLED_CLIENTS)]
         for client in stalled:
             client.sendall(b"POST /api/games HTTP/1.1\r\nHost: board\r\n")
         dripping = socket.create_connection(("127.0.0.1", b.port))
@@ -223,7 +226,8 @@ def slow_clients_hold_no_worker(program, database):
         for client in stalled:
             client.setblocking(False)
         still_open = sum(1 for client in stalled if waiting(client))
-        check(status == 200 and still_open == 100, f"answered while 100 stalled clients wait: {status}, {still_open}")
+        check(status == 200 and still_open == STALLED_CLIENTS,
+              f"answered while {STALLED_CLIENTS} stalled clients wait: {status}, {still_open}")
         dripping.settimeout(0.5)
         cut_off = None
         while cut_off is None and time.monotonic() - opened < 30:

@@ -74,7 +74,7 @@ void write_to_host_journal(std::string_view records) { keep_on_page(records.data
 // being played, the record's input taken so far, and the month of the last status report shown
 // (0 before the first).
 extern "C" EMSCRIPTEN_KEEPALIVE double watched_input_taken() { return static_cast<double>(replayed_input_taken()); }
-extern "C" EMSCRIPTEN_KEEPALIVE int replaying_record() { return replaying_the_record() ? 1 : 0; }
+extern "C" EMSCRIPTEN_KEEPALIVE int replaying_record() { return journal_replaying() ? 1 : 0; }
 extern "C" EMSCRIPTEN_KEEPALIVE int watched_month() {
     const std::vector<month_numbers>& shown = replayed_status_reports();
     return shown.empty() ? 0 : shown.back().month;
