@@ -21,7 +21,9 @@
 #include <initializer_list>
 #include <vector>
 
+#include "frontend/journal_folder.h"
 #include "frontend/locale_characters.h"
+#include "frontend/replay.h"
 #include "frontend/terminal.h"
 #include "platform/posix/standard_streams.h"
 #include "text/text_session.h"
@@ -47,11 +49,12 @@ constexpr long gathering_ns = 1'000'000;
 // front end's ends never block it.
 // The game's arguments: none, or those that hand it its journal on descriptor 3.
 std::vector<const char*> game_arguments(const std::string& game, const game_journal_handoff& journal,
-                                        bool typed_at_keyboard) {
+                                        bool typed_at_keyboard, bool resumed_shown) {
     std::vector<const char*> arguments{game.c_str()};
     if (journal.fd >= 0) {
         arguments.insert(arguments.end(), {"--journal", "3"});
         if (journal.resume) arguments.push_back("--resume");
+        if (resumed_shown) arguments.push_back("--resumed-shown");
         if (!journal.daily_first_second.empty()) {
             arguments.insert(arguments.end(), {"--daily", journal.daily_first_second.c_str()});
         }
@@ -207,9 +210,9 @@ void follow_the_job(relay& r) {
     }
 }
 
-// The game's bytes, converted; on a terminal the line being typed is moved below them.
-bool show_game_output(relay& r, std::string_view bytes, bool ended) {
-    std::string shown;
+// The game's bytes, converted (after what is shown already: a resumed part's screen); on a
+// terminal the line being typed is moved below them.
+bool show_game_output(relay& r, std::string_view bytes, bool ended, std::string shown = "") {
     show_game_dialogue(r.c, r.session, bytes, ended, shown);
     if (!r.editing) return write_output(r, shown);
     r.output_column = column_after(r.editor.set, r.output_column, shown, r.editor.columns);
@@ -289,6 +292,18 @@ bool take_game_errors(relay& r, char* buffer, std::size_t size) {
     }
     say_on_standard_error(r, std::string_view(buffer, static_cast<std::size_t>(got)));
     return output_goes_on;
+}
+
+// A resumed game's part as its player saw it on the terminal, the typed lines among the
+// dialogue, in the session the game goes on in: false (and nothing) where the journal is
+// refused, which the game then says itself.
+bool resumed_screen(relay& r, int journal_fd, std::string& shown) {
+    std::string text, problem;
+    if (!read_journal_file(journal_fd, text) || !screen_of_journal(r.c, r.session, text, shown, problem)) {
+        r.session = {};
+        return false;
+    }
+    return true;
 }
 
 // Moves bytes until the game closes its output or a signal ends the front end.
@@ -398,7 +413,12 @@ int relay_game(const std::string& game, converters& c, const game_journal_handof
     sigprocmask(SIG_BLOCK, &ending, &original_mask);
     relay r{c};
     r.editing = may_edit_lines();
-    const pid_t pid = start_game(game_arguments(game, journal, r.editing), journal.fd,
+    // On a terminal the resumed part is shown here, with the answers the screen showed; the
+    // game plays it again without writing it. Elsewhere the game writes its dialogue alone.
+    std::string resumed;
+    const bool resumed_shown = journal.resume && isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) != 0 &&
+                               resumed_screen(r, journal.fd, resumed);
+    const pid_t pid = start_game(game_arguments(game, journal, r.editing, resumed_shown), journal.fd,
                                  original_mask, r.game_in, r.game_out, r.game_errors);
     if (pid < 0) {
         std::fprintf(stderr, "%s: %s を起動できません (cannot start it): %s\n",
@@ -412,6 +432,7 @@ int relay_game(const std::string& game, converters& c, const game_journal_handof
     r.gathering = isatty(STDOUT_FILENO) == 0;
     r.editor.set = locale_characters();
     r.editor.words = r.c.words;
+    if (resumed_shown) show_game_output(r, "", false, resumed);
     move_bytes(r);
     // What was typed and never sent leaves the screen with the front end: the screen shows
     // what the game got.

@@ -1,6 +1,7 @@
-// The replay: the game run on the journal with nothing else to read. On a terminal its output
-// is gathered, then shown line by line at a pace; into a pipe or a file it is checked first,
-// then converted and written as it comes.
+// The replay. On a terminal the front end plays the journal again itself, for the screen its
+// player saw (the typed lines among the dialogue), then shows it line by line at a pace; into a
+// pipe or a file the game is run on the journal with nothing else to read, checked first, and
+// its dialogue converted and written as it comes.
 #include "frontend/replay.h"
 
 #include <fcntl.h>
@@ -20,6 +21,7 @@
 #include "journal/journal_format.h"
 #include "text/replay_pace.h"
 #include "verdict/replayed_game.h"
+#include "verdict/replayed_screen.h"
 
 extern char** environ;
 
@@ -165,16 +167,21 @@ bool read_journal_at(const std::string& path, std::string& text, std::string& pr
     return read && read_journal(text, contents, problem);
 }
 
-bool game_plays_journal(const std::string& game, const std::string& text, std::string& output,
-                        std::string& problem) {
-    pid_t pid = -1;
-    int out = -1, err = -1;
-    if (!start_replay(game, text, pid, out, err, problem)) return false;
-    read_until_end(out, output);
-    std::string errors;
-    const int status = end_replay(pid, out, err, errors);
-    if (status != 0) problem = refusal_of(status, errors);
-    return status == 0;
+bool screen_of_journal(const converters& c, text_session& session, std::string_view text,
+                       std::string& shown, std::string& problem) {
+    text_session typed_session;  // a typed line is shown as a name is, whatever the dialogue left open
+    const screen_writer writer{
+        [&](std::string_view dialogue) { show_game_dialogue(c, session, dialogue, false, shown); },
+        [&](std::string_view line) {
+            show_game_bytes(c, typed_session, line, true, shown);
+            shown += '\n';
+        }};
+    shown.clear();
+    if (!replay_screen(text, writer, problem)) {
+        shown.clear();
+        return false;
+    }
+    return true;
 }
 
 namespace {
@@ -218,13 +225,13 @@ int replay_journal(const std::string& game, const std::string& path, converters&
         return 2;
     }
     if (isatty(STDOUT_FILENO) == 0) return stream_replay(game, path, text, c);
-    if (!game_plays_journal(game, text, output, problem)) {
+    text_session session;
+    std::string shown;
+    if (!screen_of_journal(c, session, text, shown, problem)) {
         say_refused(c, path, problem);
         return 2;
     }
-    text_session session;
-    std::string shown;
-    show_game_dialogue(c, session, output, true, shown);
+    show_game_dialogue(c, session, "", true, shown);
     const bool written = show_at_pace(shown);
     if (ending_signal() != 0) return 128 + ending_signal();
     return written ? 0 : 1;

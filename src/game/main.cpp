@@ -55,7 +55,7 @@ bool start_journal(const journal_setup& setup) {
         return false;
     }
     if (setup.request == journal_request::resume) {
-        start_resuming(std::move(recorded), keeping, setup.resumed_answer_by_answer);
+        start_resuming(std::move(recorded), keeping, setup.resumed_shown);
     } else {
         start_replaying(std::move(recorded), setup.watched_piece_bytes);
     }

@@ -21,7 +21,7 @@ struct journal_state {
                                  // a piece is whole, a resume's until its record runs out (or
                                  // until its next answer)
     std::size_t watched_piece_bytes = 0;
-    bool resumed_answer_by_answer = false;
+    resumed_part_shown resumed_shown = resumed_part_shown::at_once;
     std::size_t (*write_output)(const char*, std::size_t) = nullptr;
     bool ended = false;          // an end was recorded
     // A game of the day reads no clock: its readings are the day's first second and those
@@ -129,10 +129,10 @@ void start_recording(journal_keeping keeping, std::string_view version,
     hand_over();
 }
 
-void start_resuming(journal_contents recorded, journal_keeping keeping, bool answer_by_answer) {
+void start_resuming(journal_contents recorded, journal_keeping keeping, resumed_part_shown shown) {
     journal = {};
     journal.mode = journal_mode::replaying_to_resume;
-    journal.resumed_answer_by_answer = answer_by_answer;
+    journal.resumed_shown = shown;
     journal.keeping = std::move(keeping);
     journal.daily_first_second = recorded.daily_first_second;
     journal.recorded = std::move(recorded);
@@ -161,7 +161,8 @@ std::optional<std::size_t> replayed_play_on_input() { return journal.play_on_inp
 namespace {
 
 int take_input_byte(int (*live)(), bool (*live_waiting)()) {
-    if (journal.mode == journal_mode::replaying_to_resume && journal.resumed_answer_by_answer) {
+    if (journal.mode == journal_mode::replaying_to_resume &&
+        journal.resumed_shown == resumed_part_shown::answer_by_answer) {
         hand_over_held_output();
     }
     if (replaying()) {
@@ -295,7 +296,7 @@ std::size_t journal_output(const char* bytes, std::size_t size,
         return hand_over_held_output() ? size : 0;
     }
     if (journal.mode == journal_mode::replaying_to_resume) {
-        journal.held_output.append(bytes, size);
+        if (journal.resumed_shown != resumed_part_shown::by_host) journal.held_output.append(bytes, size);
         return size;
     }
     if (replaying()) return size;

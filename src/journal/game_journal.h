@@ -46,12 +46,17 @@ struct journal_played_out {};
 void start_recording(journal_keeping keeping, std::string_view version,
                      std::optional<std::int64_t> daily_first_second = std::nullopt);
 
-// A recorded game played again up to the end of its record, its output held back until then
-// and shown at once, after which it goes on live and is recorded further. A host that gathers
-// the replayed part itself (the page, which shows it with its answers) has it answer by
-// answer instead: what the game showed before it takes each next answer of the record. It
-// asks journal_replaying() which part an output is of.
-void start_resuming(journal_contents recorded, journal_keeping keeping, bool answer_by_answer = false);
+// How a resumed game's replayed part reaches its host: held back until the record runs out
+// and shown at once; answer by answer (what the game showed before it takes each next answer
+// of the record), for a host that gathers it and shows it with its answers (the page); or not
+// at all, for a host that has shown it already, with its answers (the terminal).
+enum class resumed_part_shown { at_once, answer_by_answer, by_host };
+
+// A recorded game played again up to the end of its record, its output shown as said, after
+// which it goes on live and is recorded further. A host that gathers the replayed part asks
+// journal_replaying() which part an output is of.
+void start_resuming(journal_contents recorded, journal_keeping keeping,
+                    resumed_part_shown shown = resumed_part_shown::at_once);
 
 // A recorded game played again for watching: nothing is asked of the platform, and its output
 // is written as it comes, in pieces of about piece_bytes (0: each write as the game makes it).

@@ -340,6 +340,11 @@ std::string journal_with_input_cut(std::string_view text, std::size_t input_byte
     return kept;
 }
 
+typed_line typed_line_at(std::string_view input, std::size_t at) {
+    const std::size_t line_end = std::min(input.find('\n', at), input.size());
+    return {input.substr(at, line_end - at), std::max(line_end, at + 1), std::min(line_end + 1, input.size())};
+}
+
 bool journal_is_daily(std::string_view text) {
     const std::size_t first_end = text.find('\n');
     return first_end != text.npos && text.substr(first_end + 1).starts_with("y ");

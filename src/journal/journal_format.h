@@ -147,6 +147,18 @@ std::string journal_without_months(std::string_view text);
 // to be played on from that point).
 std::string journal_with_input_cut(std::string_view text, std::size_t input_bytes);
 
+// One line a player typed, of a journal's input, from at (the start of a line): its bytes
+// without the line end; how much of the input the game has taken once it has taken the line
+// (its bytes, or the line end of an empty line: a pause's answer is taken before its line end
+// is); and where the next line starts. A host that shows a game again puts each line after
+// what the game wrote before it had taken it.
+struct typed_line {
+    std::string_view line;
+    std::size_t taken = 0;
+    std::size_t next = 0;
+};
+typed_line typed_line_at(std::string_view input, std::size_t at);
+
 // Whether a journal's last record says the game is finished. Only the last line is looked at,
 // so that a folder of journals is sorted without reading each one whole.
 bool journal_is_finished(std::string_view text);

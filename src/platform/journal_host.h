@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "journal/game_journal.h"
+
 enum class journal_request { none, record, resume, replay };
 
 struct journal_setup {
@@ -20,8 +22,8 @@ struct journal_setup {
     std::optional<std::int64_t> daily_first_second;  // a new game of the day: its first second
     std::size_t watched_piece_bytes = 0;  // a replay's output handed on in pieces of about this
                                           // many bytes; 0: each write as the game makes it
-    bool resumed_answer_by_answer = false;  // a resume's replayed part handed on answer by
-                                            // answer (the host gathers it), not held whole
+    resumed_part_shown resumed_shown = resumed_part_shown::at_once;  // how a resume's replayed part
+                                                                      // reaches the host
 };
 
 // What the host asked for. Arguments that ask for nothing the game knows leave it as a game

@@ -352,7 +352,70 @@ def stop_without_job_control(play, folder):
         tmux("kill-session", "-t", window)
 
 
+def window_running(name, folder, command):
+    """A window of its own that runs command and stays after it, so that its screen can be read;
+    gives what reads it and what types into it."""
+    subprocess.run(["tmux", "new-session", "-d", "-s", name, "-x", "100", "-y", "80", "-c", folder,
+                    f"{command}; sleep 60"], check=True)
+    return (lambda: tmux("capture-pane", "-p", "-J", "-t", name).stdout,
+            lambda *words: tmux("send-keys", "-t", name, *words))
+
+
+def rows_to(shown, last, count):
+    """The screen's rows down to the count-th that holds last."""
+    rows = shown.split("\n")
+    ends = [at for at, row in enumerate(rows) if last in row]
+    return rows[:ends[count - 1] + 1] if len(ends) >= count else rows
+
+
+def screen_as_it_was(play, folder):
+    """A game cut off by Ctrl-C, then continued with --resume, shows again what its player saw,
+    answers and all; so does --replay of it once finished."""
+    state = tempfile.mkdtemp(dir=folder)
+    front_end = f"env XDG_STATE_HOME={state} LANG=C.UTF-8 LC_ALL=C.UTF-8 {shlex.quote(play)}"
+    menu = "(ロード→9 何もしない→10)"
+    shown, send = window_running(f"{SESSION}-live", folder, front_end)
+    try:
+        ok = wait_until(lambda: "ゲームを始めますか" in shown(), "the first question")
+        for answer, next_question in (("1", "はじめる店の名前"), ("丸亀屋", menu), ("1", "よろしいですか"),
+                                      ("1", "何か1文字を入力し"), ("x", "2月")):
+            send("-l", answer)
+            send("Enter")
+            ok = ok and wait_until(lambda: next_question in shown(), next_question)
+        ok = ok and wait_until(lambda: shown().count(menu) == 2, "the second month's menu")
+        settle(f"{SESSION}-live")
+        live = rows_to(shown(), menu, 2)
+        send("C-c")
+    finally:
+        tmux("kill-session", "-t", f"{SESSION}-live")
+    shown, send = window_running(f"{SESSION}-resumed", folder, f"{front_end} --resume")
+    try:
+        ok = ok and wait_until(lambda: shown().count(menu) == 2, "the resumed game's menu")
+        settle(f"{SESSION}-resumed")
+        resumed = rows_to(shown(), menu, 2)
+        send("0", "Enter")
+        ok = ok and wait_until(lambda: "score" in shown(), "the game's report")
+    finally:
+        tmux("kill-session", "-t", f"{SESSION}-resumed")
+    check(ok and resumed == live and "丸亀屋" in live,
+          "--resume shows the cut game as its player saw it, answers and all:\n" + "\n".join(resumed))
+    shown, send = window_running(f"{SESSION}-replayed", folder, f"{front_end} --replay")
+    try:
+        ok = wait_until(lambda: "ゲームを始めますか" in shown(), "the replay's first lines")
+        send("Enter")  # the rest at once
+        ok = ok and wait_until(lambda: shown().count(menu) == 2, "the replay's second menu")
+        settle(f"{SESSION}-replayed")
+        replayed = rows_to(shown(), menu, 2)
+        below = shown().split("\n")[len(replayed)]
+    finally:
+        tmux("kill-session", "-t", f"{SESSION}-replayed")
+    check(ok and replayed == live and below == "0",
+          f"--replay on a terminal shows the game with its answers, the quitting 0 too ({below!r}):\n" +
+          "\n".join(replayed))
+
+
 def stories(folder, play):
+    screen_as_it_was(play, folder)
     stop_without_job_control(play, folder)
     editing_table(folder, play)
     purchase_and_history(folder, play)

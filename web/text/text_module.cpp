@@ -149,22 +149,19 @@ EMSCRIPTEN_KEEPALIVE const char* store_name_of_reports(const char* bytes, int si
     return finish();
 }
 
-// The lines its player typed, of a journal's input: for each, how much of the input the game
-// has taken once it has taken the line (its bytes, or its line end for an empty line: a
-// pause's answer is taken before its line end is), in decimal ('O'), and the line as the game
-// shows text ('T'). A resumed game shows them between its questions again.
+// The lines its player typed, of a journal's input, as typed_line_at reads them: for each, how
+// much of the input the game has taken once it has taken the line, in decimal ('O'), and the
+// line as the game shows text ('T'). A resumed game shows them between its questions again.
 EMSCRIPTEN_KEEPALIVE const char* journal_input_lines(const char* bytes, int size) {
     packet.clear();
     journal_contents journal;
     std::string problem;
     if (read_journal(bytes_at(bytes, size), journal, problem)) {
-        const std::string_view input = journal.input;
-        for (std::size_t at = 0; at < input.size();) {
-            const std::size_t line_end = std::min(input.find('\n', at), input.size());
-            const std::size_t next = std::min(line_end + 1, input.size());
-            add('O', std::to_string(std::max(line_end, at + 1)));
-            add('T', cp932_name_for_message(input.substr(at, line_end - at)));
-            at = next;
+        for (std::size_t at = 0; at < journal.input.size();) {
+            const typed_line typed = typed_line_at(journal.input, at);
+            add('O', std::to_string(typed.taken));
+            add('T', cp932_name_for_message(typed.line));
+            at = typed.next;
         }
     }
     return finish();

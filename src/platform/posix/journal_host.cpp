@@ -1,8 +1,10 @@
-// The terminal front end starts the game as "marutebo --journal 3 [--resume] [--sync]
-// [--daily SECONDS]" or "marutebo --replay 3", with the journal's file open on descriptor 3:
-// read from its start for a resume or a replay, appended to for a record. With --sync each
-// answer is on the disk before the game acts on it (a player at a keyboard; a script's answers
-// need not wait). --daily makes a new game the day's, from that first second.
+// The terminal front end starts the game as "marutebo --journal 3 [--resume [--resumed-shown]]
+// [--sync] [--daily SECONDS]" or "marutebo --replay 3", with the journal's file open on
+// descriptor 3: read from its start for a resume or a replay, appended to for a record. With
+// --sync each answer is on the disk before the game acts on it (a player at a keyboard; a
+// script's answers need not wait). --daily makes a new game the day's, from that first second.
+// With --resumed-shown the front end has shown the resumed part itself, with the player's
+// answers: the game plays it again without writing it.
 #include "platform/journal_host.h"
 
 #include <charconv>
@@ -46,13 +48,15 @@ journal_setup journal_from_host(int argc, char** argv) {
     if (argc == 3 && argument(1) == "--replay" && argument(2) == "3") {
         setup.request = journal_request::replay;
         setup.watched_piece_bytes = 64 << 10;  // a line a write would be a write(2) a line
-    } else if (argc >= 3 && argc <= 7 && argument(1) == "--journal" && argument(2) == "3") {
+    } else if (argc >= 3 && argc <= 8 && argument(1) == "--journal" && argument(2) == "3") {
         setup.request = journal_request::record;
         for (int i = 3; i < argc; ++i) {
             std::int64_t first = 0;
             const std::string_view next = argument(i + 1);
             if (argument(i) == "--resume") {
                 setup.request = journal_request::resume;
+            } else if (argument(i) == "--resumed-shown") {
+                setup.resumed_shown = resumed_part_shown::by_host;
             } else if (argument(i) == "--sync") {
                 syncing = true;
             } else if (argument(i) == "--daily" &&

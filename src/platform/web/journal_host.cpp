@@ -56,7 +56,7 @@ journal_setup journal_from_host(int, char**) {
     setup.request = static_cast<journal_request>(request);
     setup.input_end_finishes = true;
     setup.each_answer = true;
-    setup.resumed_answer_by_answer = true;  // the page shows a resume's replayed part itself, with its answers
+    setup.resumed_shown = resumed_part_shown::answer_by_answer;  // the page shows it with its answers
     const double daily = daily_first_second_of_page();
     if (setup.request == journal_request::record && daily >= 0) {
         setup.daily_first_second = static_cast<std::int64_t>(daily);
