@@ -6,11 +6,6 @@
 
 namespace {
 
-constexpr int trails_per_lead = 0xFC - 0x40;  // 40 to FC, less 7F
-
-int lead_index(unsigned char lead) { return lead <= 0x9F ? lead - 0x81 : lead - 0xE0 + 0x1F; }
-int trail_index(unsigned char trail) { return trail < 0x7F ? trail - 0x40 : trail - 0x41; }
-
 // Every character CP932 writes, with its code, sorted by character: made once from the table
 // of pairs, less the codes only read, with the characters only written.
 const std::vector<cp932_code>& codes_by_character() {
@@ -54,13 +49,3 @@ std::uint16_t cp932_code_of(char32_t character) {
     return found != codes.end() && found->unicode == character ? found->bytes : no_cp932_code;
 }
 
-char32_t cp932_character_of(std::uint16_t code) {
-    if (code < 0x80) return code;
-    if (code <= 0xFF) {
-        return is_half_width_katakana(static_cast<unsigned char>(code)) ? 0xFF61 + code - 0xA1 : 0;
-    }
-    const auto lead = static_cast<unsigned char>(code >> 8);
-    const auto trail = static_cast<unsigned char>(code & 0xFF);
-    if (!is_cp932_lead_byte(lead) || !is_cp932_trail_byte(trail)) return 0;
-    return cp932_pair_characters[lead_index(lead) * trails_per_lead + trail_index(trail)];
-}

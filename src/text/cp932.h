@@ -43,5 +43,17 @@ constexpr std::uint16_t cp932_code_while_compiling(char32_t character) {
 std::uint16_t cp932_code_of(char32_t character);
 
 // The character of a CP932 code beyond ASCII (a single byte, or lead << 8 | trail), or 0 when
-// that code is no character.
-char32_t cp932_character_of(std::uint16_t code);
+// that code is no character. Inline: every character the game shows is looked up here.
+inline char32_t cp932_character_of(std::uint16_t code) {
+    if (code < 0x80) return code;
+    if (code <= 0xFF) {
+        return is_half_width_katakana(static_cast<unsigned char>(code)) ? 0xFF61 + code - 0xA1 : 0;
+    }
+    const auto lead = static_cast<unsigned char>(code >> 8);
+    const auto trail = static_cast<unsigned char>(code & 0xFF);
+    if (!is_cp932_lead_byte(lead) || !is_cp932_trail_byte(trail)) return 0;
+    constexpr int trails_per_lead = 0xFC - 0x40;  // 40 to FC, less 7F
+    const int lead_index = lead <= 0x9F ? lead - 0x81 : lead - 0xE0 + 0x1F;
+    const int trail_index = trail < 0x7F ? trail - 0x40 : trail - 0x41;
+    return cp932_pair_characters[lead_index * trails_per_lead + trail_index];
+}

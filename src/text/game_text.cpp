@@ -38,9 +38,20 @@ bool is_control(char32_t character) { return is_control_code(character); }
 
 }  // namespace
 
+// A byte that shows as itself: printable ASCII, a line end or a tab.
+constexpr bool shows_as_itself(char byte) {
+    return (byte >= 0x20 && byte < 0x7F) || byte == '\n' || byte == '\t';
+}
+
 std::size_t show_cp932(std::string_view bytes, bool at_end, std::string& utf8) {
+    utf8.reserve(utf8.size() + bytes.size() + bytes.size() / 2);  // a pair of bytes is 3 in UTF-8
     std::size_t at = 0;
     while (at < bytes.size()) {
+        // The rules, the numbers and the line ends go as they are, a run at a time.
+        const std::size_t run_start = at;
+        while (at < bytes.size() && shows_as_itself(bytes[at])) ++at;
+        utf8.append(bytes.data() + run_start, at - run_start);
+        if (at == bytes.size()) break;
         const cp932_step step = next_cp932(bytes.substr(at), at_end);
         if (step.length == 0) break;
         const char32_t c = step.character;

@@ -1,5 +1,6 @@
 #include "text/text_session.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "text/game_text.h"
@@ -31,15 +32,13 @@ std::string line_for_game(const character_set& set, std::string_view line) {
 constexpr std::size_t longest_question = 256;
 
 void note_question(text_session& session, std::string_view bytes) {
-    for (char byte : bytes) {
-        if (byte != '\n') {
-            if (session.game_line.size() < longest_question) session.game_line += byte;
-            continue;
-        }
+    for (std::size_t end; (end = bytes.find('\n')) != std::string_view::npos; bytes.remove_prefix(end + 1)) {
+        session.game_line += bytes.substr(0, std::min(end, longest_question - std::min(session.game_line.size(), longest_question)));
         if (!session.game_line.empty() && session.game_line.back() == '\r') session.game_line.pop_back();
         if (!session.game_line.empty()) session.editor.question = session.game_line;
         session.game_line.clear();
     }
+    session.game_line += bytes.substr(0, longest_question - std::min(session.game_line.size(), longest_question));
 }
 
 }  // namespace

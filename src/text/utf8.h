@@ -34,5 +34,19 @@ constexpr utf8_character decode_utf8(std::string_view bytes) {
     return {code, length, false};
 }
 
-// Appends the character's UTF-8 bytes.
-void append_utf8(std::string& text, char32_t code);
+// Appends the character's UTF-8 bytes, put together and then appended at once. Inline: every
+// character the game shows goes through here.
+inline void append_utf8(std::string& text, char32_t code) {
+    if (code < 0x80) {
+        text += static_cast<char>(code);
+        return;
+    }
+    const int length = code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+    const unsigned char leads[] = {0, 0, 0xC0, 0xE0, 0xF0};
+    char bytes[4];
+    bytes[0] = static_cast<char>(leads[length] | (code >> (6 * (length - 1))));
+    for (int i = 1; i < length; ++i) {
+        bytes[i] = static_cast<char>(0x80 | ((code >> (6 * (length - 1 - i))) & 0x3F));
+    }
+    text.append(bytes, static_cast<std::size_t>(length));
+}
