@@ -47,10 +47,13 @@ constexpr long gathering_ns = 1'000'000;
 // game_errors what it reads from (the game's standard output and standard error; -1 when
 // both go into game_out, and the game then writes its reason lines in CP932 there). The
 // front end's ends never block it.
-// The game's arguments: none, or those that hand it its journal on descriptor 3.
+// The game's arguments: its output read through a pipe, and those that hand it its journal
+// on descriptor 3.
 std::vector<const char*> game_arguments(const std::string& game, const game_journal_handoff& journal,
                                         bool typed_at_keyboard, bool resumed_shown) {
-    std::vector<const char*> arguments{game.c_str()};
+    // Each line a write of its own would cost the game a system call a line, and the front end
+    // a read: the game writes what it has whenever it would wait for its input.
+    std::vector<const char*> arguments{game.c_str(), "--gather-output"};
     if (journal.fd >= 0) {
         arguments.insert(arguments.end(), {"--journal", "3"});
         if (journal.resume) arguments.push_back("--resume");

@@ -51,6 +51,7 @@ bool start_journal(const journal_setup& setup) {
     journal_contents recorded;
     std::string problem;
     if (!read_journal(setup.recorded, recorded, problem)) {
+        flush_standard_output();
         std::fprintf(stderr, "%s\n", problem.c_str());
         return false;
     }
@@ -86,6 +87,7 @@ int main(int argc, char** argv) {
         }
         if (!finish_journal()) status = 1;
     } catch (const journal_differs& differs) {
+        flush_standard_output();
         std::fprintf(stderr, "%s\n", differs.what.c_str());
         return 2;
     }
@@ -95,5 +97,6 @@ int main(int argc, char** argv) {
             offer_play_on_journal(journal_with_input_cut(setup.recorded, *cut));
         }
     }
+    if (!flush_standard_output()) status = 1;
     return status;
 }

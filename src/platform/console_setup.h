@@ -18,3 +18,8 @@ bool standard_input_waiting();
 // Writes bytes to standard output (unbuffered C stdio); gives how many were written. On
 // Windows no line is written once Ctrl-C has begun to end the program.
 std::size_t write_standard_output(const char* bytes, std::size_t size);
+
+// Writes what standard output has gathered (see gather_standard_output in posix/), before a
+// line goes to standard error and at the end: false when it could not be written whole, and
+// every write after fails. Where nothing gathers, true.
+bool flush_standard_output();

@@ -237,6 +237,25 @@ def main():
               f"{os.path.basename(program)} started with fd {closed} closed: status "
               f"{process.returncode} in {seconds:.2f} s ({errors!r})")
 
+    # The game gathering its lines, as the front end asks it to: the same bytes as alone; a
+    # reason line still between the lines written before and after it (2>&1); output that
+    # cannot be written (/dev/full) still ends it with 1.
+    typed = b"1\nabc\n9\nnosuch.sav\n10\nx\n0\n"
+    with tempfile.TemporaryDirectory() as folder:
+        alone, gathered = (subprocess.run([game, *arguments], input=typed, stdout=subprocess.PIPE,
+                                          stderr=subprocess.STDOUT, env=UTF8, cwd=folder, timeout=10)
+                           for arguments in ([], ["--gather-output"]))
+    shown = gathered.stdout
+    order = [shown.find(text) for text in ("ロード中".encode("cp932"), b"marutebo: nosuch.sav: ",
+                                            "ロードできませんでした!!".encode("cp932"))]
+    check(alone.returncode == gathered.returncode == 0 and gathered.stdout == alone.stdout
+          and 0 <= order[0] < order[1] < order[2],
+          f"gathered, the game writes the same bytes, its reason line in its place {order}")
+    with open("/dev/full", "wb") as full:
+        ran = subprocess.run([game, "--gather-output"], input=typed, stdout=full,
+                             stderr=subprocess.PIPE, env=UTF8, timeout=10)
+    check(ran.returncode == 1, f"gathered, output that cannot be written ends it with 1 ({ran.returncode})")
+
     # The reader of its pipe gone (marutebo | head -c 10): it ends by SIGPIPE, as the game and
     # every program in a pipeline does, not with the 1 of output that cannot be written.
     reader, writer = os.pipe()

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/console_setup.h"
 #include "platform/file_system.h"
 #include "platform/posix/environment_locale.h"
 #include "platform/posix/iconv_text.h"
@@ -67,7 +68,9 @@ void report_file_problem(const std::string& typed, std::string_view reason) {
         line.append(reason);
         line += '\n';
     }
-    // One write, so the line arrives whole; nothing is left to do when standard error fails.
+    // After what the game showed before it; one write, so the line arrives whole; nothing is
+    // left to do when standard error fails.
+    flush_standard_output();
     const ssize_t written = write(STDERR_FILENO, line.data(), line.size());
     static_cast<void>(written);
 }

@@ -1,10 +1,11 @@
-// The terminal front end starts the game as "marutebo --journal 3 [--resume [--resumed-shown]]
-// [--sync] [--daily SECONDS]" or "marutebo --replay 3", with the journal's file open on
+// The terminal front end starts the game as "marutebo --gather-output [--journal 3 [--resume
+// [--resumed-shown]] [--sync] [--daily SECONDS]]" or "marutebo --replay 3", with the journal's file open on
 // descriptor 3: read from its start for a resume or a replay, appended to for a record. With
 // --sync each answer is on the disk before the game acts on it (a player at a keyboard; a
 // script's answers need not wait). --daily makes a new game the day's, from that first second.
 // With --resumed-shown the front end has shown the resumed part itself, with the player's
-// answers: the game plays it again without writing it.
+// answers: the game plays it again without writing it. --gather-output lets the game's lines
+// gather before they are written (gathered_output.h).
 #include "platform/journal_host.h"
 
 #include <charconv>
@@ -13,6 +14,8 @@
 #include <string_view>
 
 #include "journal/journal_format.h"
+#include "platform/console_setup.h"
+#include "platform/posix/gathered_output.h"
 #include "platform/posix/system_calls.h"
 
 namespace {
@@ -36,6 +39,7 @@ bool read_whole(int fd, std::string& text) {
 }
 
 void say_broken(const char* why) {
+    flush_standard_output();  // the line comes after what the game showed before it
     std::fprintf(stderr, "marutebo: the journal cannot be written (%s); the game goes on without it\n", why);
     broken = true;
 }
@@ -44,6 +48,12 @@ void say_broken(const char* why) {
 
 journal_setup journal_from_host(int argc, char** argv) {
     journal_setup setup;
+    // The front end reads the game's output through a pipe: it may gather.
+    if (argc >= 2 && std::string_view(argv[1]) == "--gather-output") {
+        gather_standard_output();
+        --argc;
+        ++argv;
+    }
     const auto argument = [&](int i) { return i < argc ? std::string_view(argv[i]) : ""; };
     if (argc == 3 && argument(1) == "--replay" && argument(2) == "3") {
         setup.request = journal_request::replay;
@@ -82,7 +92,10 @@ journal_setup journal_from_host(int argc, char** argv) {
 
 void write_to_host_journal(std::string_view records) {
     if (broken) return;
-    if (passes_journal_bound(journal_bytes, records.size())) std::fputs(journal_bound_passed, stderr);
+    if (passes_journal_bound(journal_bytes, records.size())) {
+        flush_standard_output();
+        std::fputs(journal_bound_passed, stderr);
+    }
     while (!records.empty()) {
         const ssize_t written = system_calls::write(journal_descriptor, records.data(), records.size());
         if (written < 0 && errno == EINTR) continue;

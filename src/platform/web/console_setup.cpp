@@ -55,3 +55,5 @@ std::size_t write_standard_output(const char* bytes, std::size_t size) {
 }
 
 bool standard_input_waiting() { return next_byte == line_sent.size() && lines_waiting_on_page() == 0; }
+
+bool flush_standard_output() { return true; }  // each write goes at once

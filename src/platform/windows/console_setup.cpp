@@ -128,3 +128,5 @@ bool interruption_waiting() {
 }
 
 bool standard_input_waiting() { return input_taken == input_read; }
+
+bool flush_standard_output() { return true; }  // each write goes at once
