@@ -5,26 +5,12 @@
 
 #include "game/entry.h"
 #include "journal/game_journal.h"
+#include "verdict/replay_console.h"
 
 namespace {
 
-// A replay asks nothing of anyone: its input, clock and files all come from the record, and
-// these live calls are never made.
-int no_live_byte() { return end_of_input; }
-bool never_waiting() { return false; }
+// A check shows nothing.
 std::size_t nowhere(const char*, std::size_t size) { return size; }
-
-class recorded_input : public console_input {
-protected:
-    int read_byte() override { return journal_input_byte(no_live_byte, never_waiting); }
-};
-
-class unseen_output : public console_output {
-public:
-    bool write_bytes(std::string_view bytes) override {
-        return journal_output(bytes.data(), bytes.size(), nowhere) == bytes.size();
-    }
-};
 
 }  // namespace
 
@@ -33,7 +19,7 @@ bool replay_game(std::string_view text, replayed_game& game, std::string& proble
     if (!read_journal(text, game.journal, problem)) return false;
     start_checking(game.journal);
     recorded_input input;
-    unseen_output output;
+    replayed_output output(nowhere);
     try {
         try {
             play_marutebo(input, output, [] { return journal_clock([] { return std::int64_t{0}; }); });

@@ -5,6 +5,7 @@
 
 #include "game/entry.h"
 #include "journal/game_journal.h"
+#include "verdict/replay_console.h"
 
 namespace {
 
@@ -34,21 +35,6 @@ std::size_t to_screen(const char* bytes, std::size_t size) {
     return size;
 }
 
-int no_live_byte() { return end_of_input; }
-bool never_waiting() { return false; }
-
-class recorded_input : public console_input {
-protected:
-    int read_byte() override { return journal_input_byte(no_live_byte, never_waiting); }
-};
-
-class screen_output : public console_output {
-public:
-    bool write_bytes(std::string_view bytes) override {
-        return journal_output(bytes.data(), bytes.size(), to_screen) == bytes.size();
-    }
-};
-
 }  // namespace
 
 bool replay_screen(std::string_view text, const screen_writer& writer, std::string& problem) {
@@ -58,7 +44,7 @@ bool replay_screen(std::string_view text, const screen_writer& writer, std::stri
     replay = {&writer, typed, 0};
     start_replaying(std::move(journal));
     recorded_input input;
-    screen_output output;
+    replayed_output output(to_screen);
     bool played = true;
     try {
         try {
