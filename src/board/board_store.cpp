@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "board/sql_connection.h"
+#include "journal/journal_format.h"
 
 // The schema, one migration after another: a board applies those its database lacks, in one
 // transaction, and never changes one that has been applied. The statements are the SQL that
@@ -126,7 +127,7 @@ keep_result board_store::keep_game(const board_game& game, const std::string& jo
     borrowed connection(*connections);
     sql_connection& database = *connection;
     sql_rows rows;
-    const std::int64_t bankrupt = game.ending == "over" ? 1 : 0;
+    const std::int64_t bankrupt = game.ending == ending_name(game_ending::over) ? 1 : 0;
     if (!run(database, database.begin_writing(), problem) ||
         !run(database,
              "INSERT INTO games (" + game_fields + ", journal) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9)"

@@ -53,8 +53,7 @@ bool check_submission(std::string_view journal, std::int64_t now_seconds, board_
         refusal = "the game never began: no month was played";
         return false;
     }
-    const std::string& ended = replayed.summary.ended;
-    if (ended != "quit" && ended != "over" && ended != "input") {
+    if (!enters_hall(replayed.summary)) {
         refusal = "the game is unfinished: finish it, then send it";
         return false;
     }
@@ -67,7 +66,7 @@ bool check_submission(std::string_view journal, std::int64_t now_seconds, board_
     game.day = replayed.summary.daily_date;
     game.score = replayed.summary.score;
     game.months = static_cast<std::int64_t>(replayed.summary.months);
-    game.ending = ended;
+    game.ending = ending_name(*replayed.summary.ended);
     game.name.clear();
     show_cp932(replayed.summary.last.store_name, true, game.name);
     return true;

@@ -75,8 +75,7 @@ void after_the_game(const converters& c, const journal_folder& folder, const ope
     struct stat status {};
     if (journal.fd < 0 || fstat(journal.fd, &status) != 0 ||
         static_cast<std::uint64_t>(status.st_size) > longest_journal_bytes || !read_journal_file(journal.fd, text) ||
-        !read_journal(text, contents, problem) || !summarize(contents, summary) || summary.ended.empty() ||
-        summary.ended == "set-aside") {
+        !read_journal(text, contents, problem) || !summarize(contents, summary) || !enters_hall(summary)) {
         return;
     }
     std::string said;
@@ -171,7 +170,7 @@ int rebuild_scores(const converters& c) {
             say(c, folder.path + "/" + name + ": " + problem);
             return;
         }
-        if (replayed.summary.ended.empty() || replayed.summary.ended == "set-aside") return;
+        if (!enters_hall(replayed.summary)) return;
         std::string ended = began_on(name);
         for (const hall_entry& kept : hall.games) {
             if (kept.id == name) ended = kept.ended;  // the day it ended, as the hall had it

@@ -327,7 +327,7 @@ std::string board_token(const journal_folder& folder, std::string& problem) {
     return "";
 }
 
-void mark_finished(open_journal& journal, const char* how) {
+void mark_finished(open_journal& journal, game_ending how) {
     if (journal.fd < 0 || file_is_finished(journal.fd)) return;
     const std::string record = ending_record(how, nullptr);
     if (write(journal.fd, record.data(), record.size()) == static_cast<ssize_t>(record.size())) {

@@ -71,9 +71,9 @@ bool newest_finished_daily_journal(const journal_folder& folder, std::string& te
 // from the system's random bytes on first use. Empty, with why in problem, when neither can be.
 std::string board_token(const journal_folder& folder, std::string& problem);
 
-// Marks the game of an open journal finished in the way said ("input", "set-aside"), unless
-// it is finished already.
-void mark_finished(open_journal& journal, const char* how);
+// Marks the game of an open journal finished in the way said (its player's input ended, or it
+// was set aside), unless it is finished already.
+void mark_finished(open_journal& journal, game_ending how);
 
 // Removes the oldest finished journals beyond finished_journals_kept.
 void remove_old_journals(const journal_folder& folder);

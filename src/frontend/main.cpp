@@ -214,7 +214,7 @@ int play_with_journal(const std::string& game, converters& c, bool resume_withou
         const unfinished_choice choice = ask_about_unfinished(c, unfinished.contents);
         if (choice == unfinished_choice::neither) return 0;
         resume = choice == unfinished_choice::resume;
-        if (!resume) mark_finished(unfinished, "set-aside");
+        if (!resume) mark_finished(unfinished, game_ending::set_aside);
     }
     open_journal journal = resume ? unfinished : create_journal(folder);
     if (!resume && unfinished.fd >= 0) close(unfinished.fd);
@@ -235,10 +235,10 @@ int play_with_journal(const std::string& game, converters& c, bool resume_withou
     // from nothing: the journal is not ranked, and is set aside, kept as it was but offered no
     // more, so that the next start is a new game.
     if (status != 2) {
-        if (player_ended_input) mark_finished(journal, "input");
+        if (player_ended_input) mark_finished(journal, game_ending::input);
         after_the_game(c, folder, journal);
     } else if (resume) {
-        mark_finished(journal, "set-aside");
+        mark_finished(journal, game_ending::set_aside);
         write_text(c, "marutebo: " +
                           said(c.words, "途中のゲームを続けられないため、別にしておきました",
                                "the unfinished game cannot be continued, and is set aside") +

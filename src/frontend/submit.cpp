@@ -34,10 +34,11 @@ std::string field_text(const nlohmann::json& answer, const char* field) {
     return as_text(found->is_string() ? found->get<std::string>() : found->dump());
 }
 
-// How the game ended, in each language.
-std::pair<std::string, std::string> ending_words(const std::string& how) {
-    if (how == "over") return {"ゲームオーバー", "game over"};
-    if (how == "input") return {"入力の終わり", "input ended"};
+// How the game ended, in each language, as the board names it.
+std::pair<std::string, std::string> ending_words(std::string_view name) {
+    const std::optional<game_ending> how = ending_named(name);
+    if (how == game_ending::over) return {"ゲームオーバー", "game over"};
+    if (how == game_ending::input) return {"入力の終わり", "input ended"};
     return {"終了", "quit"};
 }
 

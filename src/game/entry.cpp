@@ -21,7 +21,7 @@ void ask_to_start(console& io, random_source& random) {
         }
         if (answer == 2) {
             write_line(io, "では終了します。"_cp932);
-            journal_game_end("quit");
+            journal_game_end(game_ending::quit);
             return;
         }
         // The question itself is not repeated, and the rest of the line stays to be read.

@@ -108,12 +108,12 @@ void run_game(console& io, random_source& random) {
                        game.warehouse_capacity, game.shop_count, game.debt, game.shares_held,
                        game.share_price, game.store_name});
         if (choose_actions(io, random, game) == month_end::quit) {
-            journal_game_end("quit");
+            journal_game_end(game_ending::quit);
             return;
         }
         if (settle_month(io, random, game.funds, game.goods, game.month, game.staff_total,
                          game.debt) == game_over) {
-            journal_game_end("over");
+            journal_game_end(game_ending::over);
             return;
         }
     }

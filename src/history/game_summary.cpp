@@ -14,7 +14,7 @@ bool summarize(const journal_contents& journal, game_summary& summary) {
     // Every month's report but the first follows a settlement, and a game over follows one.
     const auto openings = static_cast<std::size_t>(std::count_if(
         journal.months.begin(), journal.months.end(), [](const month_numbers& report) { return !report.loaded; }));
-    const bool over = journal.ending && journal.ending->how == "over";
+    const bool over = journal.ending && journal.ending->how == game_ending::over;
     summary.months = openings == 0 ? 0 : openings - 1 + (over ? 1 : 0);
     summary.best_funds = journal.months.front().funds;
     for (const month_numbers& month : journal.months) summary.best_funds = std::max(summary.best_funds, month.funds);

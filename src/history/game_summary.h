@@ -16,7 +16,7 @@ struct game_summary {
     int best_funds = 0;
     month_numbers last;      // the last status report the player saw, a load's included
     std::int64_t score = 0;  // net worth at the last report
-    std::string ended;       // quit, over, input, set-aside; empty while unfinished
+    std::optional<game_ending> ended;  // none while unfinished
     std::string daily_date;  // a game of the day's date (YYYY-MM-DD, UTC); empty otherwise
 };
 
@@ -30,6 +30,11 @@ std::vector<month_numbers> month_openings(const std::vector<month_numbers>& repo
 // False when the journal holds no status report (a game just begun, or one from a link,
 // whose month records were left out).
 bool summarize(const journal_contents& journal, game_summary& summary);
+
+// Whether the game goes into the hall of fame: it is finished, and was not set aside.
+inline bool enters_hall(const game_summary& summary) {
+    return summary.ended && summary.ended != game_ending::set_aside;
+}
 
 // The game's entry in the hall of fame, ended on the date given, under its journal's name.
 hall_entry hall_entry_of(const game_summary& summary, const std::string& ended_on, const std::string& id);

@@ -12,7 +12,8 @@ constexpr std::string_view first_version_line = "marutebo-scores 1";
 // Better first: a game that did not go bankrupt, then the higher score, then the longer game,
 // then the earlier one.
 bool better(const hall_entry& a, const hall_entry& b) {
-    if ((a.how == "over") != (b.how == "over")) return b.how == "over";
+    const bool a_over = a.how == game_ending::over, b_over = b.how == game_ending::over;
+    if (a_over != b_over) return b_over;
     if (a.score != b.score) return a.score > b.score;
     if (a.months != b.months) return a.months > b.months;
     if (a.ended != b.ended) return a.ended < b.ended;
@@ -31,7 +32,10 @@ bool read_game(std::string_view line, hall_entry& game) {
                       read_field(fields[3], game.ended) && read_field(fields[4], game.id) &&
                       !game.id.empty() && read_field(fields[5], game.store_name) &&
                       read_field(fields[6], game.daily_date);
-    return read && (fields.size() == 7 || (read_field(fields[7], game.how) && read_number(fields[8], game.last_month)));
+    if (!read || fields.size() == 7) return read;
+    std::string how;
+    game.how = read_field(fields[7], how) ? ending_named(how) : std::nullopt;
+    return game.how && read_number(fields[8], game.last_month);
 }
 
 // Each list in its order, within its bound.
@@ -80,7 +84,7 @@ std::string hall_text(const hall_of_fame& hall) {
         append_field(text, game.id);
         append_field(text, game.store_name);
         append_field(text, game.daily_date);
-        append_field(text, game.how);
+        append_field(text, game.how ? ending_name(*game.how) : "");
         text += ' ' + std::to_string(game.last_month) + '\n';
     }
     return text;

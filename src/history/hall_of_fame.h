@@ -19,7 +19,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <optional>
 #include <vector>
+
+#include "journal/journal_format.h"
 
 inline constexpr std::size_t hall_games_kept = 100;  // in each list
 
@@ -30,7 +33,7 @@ struct hall_entry {
     std::string id;
     std::string store_name;
     std::string daily_date;  // empty for an ordinary game
-    std::string how;         // quit, over, input; empty in a line of the first version
+    std::optional<game_ending> how;  // none in a line of the first version
     int last_month = 0;      // the month it ended in (0: not known)
 };
 

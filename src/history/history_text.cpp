@@ -145,12 +145,12 @@ std::vector<std::string> month_chart(const std::vector<month_numbers>& months, i
 }
 
 // How a game ended, in its month: a player reads a game over as what it was, never as a win.
-std::string ending_words(const std::string& how, int month, history_language language) {
+std::string ending_words(std::optional<game_ending> how, int month, history_language language) {
     const bool japanese = language == history_language::japanese;
     const std::string in_month = japanese ? std::to_string(month) + "月に" : " in month " + std::to_string(month);
-    if (how == "quit") return japanese ? in_month + "終了" : "quit" + in_month;
-    if (how == "over") return japanese ? in_month + "ゲームオーバー (資金切れ)" : "game over" + in_month + " (out of funds)";
-    if (how == "input") return japanese ? in_month + "入力の終わり" : "input ended" + in_month;
+    if (how == game_ending::quit) return japanese ? in_month + "終了" : "quit" + in_month;
+    if (how == game_ending::over) return japanese ? in_month + "ゲームオーバー (資金切れ)" : "game over" + in_month + " (out of funds)";
+    if (how == game_ending::input) return japanese ? in_month + "入力の終わり" : "input ended" + in_month;
     return "";
 }
 
@@ -199,7 +199,7 @@ std::vector<std::string> hall_listing(const hall_of_fame& hall, const shown_name
             rows.push_back({std::to_string(++place) + ".", std::to_string(game.score),
                             std::to_string(game.months) + (japanese ? "か月" : game.months == 1 ? " month" : " months"),
                             by_day ? game.daily_date : game.ended,
-                            game.how.empty() ? "-" : ending_words(game.how, game.last_month, language),
+                            !game.how ? "-" : ending_words(game.how, game.last_month, language),
                             name(game.store_name)});
         }
         return aligned(rows, true);

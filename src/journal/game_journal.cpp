@@ -107,7 +107,7 @@ void record_ran_out(bool at_file = false) {
     if (journal.mode == journal_mode::replaying_to_watch) {
         if (at_file) journal.play_on_input = start_of_last_line();
         const std::optional<journal_ending>& ending = journal.recorded.ending;
-        if (ending && (ending->how == "quit" || ending->how == "over")) {
+        if (ending && (ending->how == game_ending::quit || ending->how == game_ending::over)) {
             differs("the game as played again goes on past its recorded end");
         }
         throw journal_played_out{};
@@ -172,7 +172,7 @@ int take_input_byte(int (*live)(), bool (*live_waiting)()) {
         }
         // A watched game whose player ended the input ends as it did then.
         const bool input_ended_then =
-            !journal.recorded.ending || journal.recorded.ending->how == "input";
+            !journal.recorded.ending || journal.recorded.ending->how == game_ending::input;
         if (journal.mode == journal_mode::replaying_to_watch && input_ended_then &&
             streams_all_taken()) {
             if (journal.recorded.input_end_digest &&
@@ -194,7 +194,7 @@ int take_input_byte(int (*live)(), bool (*live_waiting)()) {
     if (byte < 0) {
         if (!journal.ended) {
             record(input_end_record(journal.digest));
-            if (journal.keeping.input_end_finishes) record(ending_record("input", &journal.digest));
+            if (journal.keeping.input_end_finishes) record(ending_record(game_ending::input, &journal.digest));
             journal.ended = true;
         }
         hand_over();
@@ -331,7 +331,7 @@ void journal_month(const month_numbers& numbers) {
     record(month_record(numbers));
 }
 
-void journal_game_end(std::string_view how) {
+void journal_game_end(game_ending how) {
     if (replaying()) {
         const std::optional<journal_ending>& ending = journal.recorded.ending;
         // The game writes its own ending with the digest of all it showed: one without is not

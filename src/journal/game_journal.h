@@ -108,8 +108,8 @@ std::size_t journal_output(const char* bytes, std::size_t size,
 // replay checked against the record.
 void journal_month(const month_numbers& numbers);
 
-// The game ended by its own dialogue: "quit" (the player quit) or "over" (the money ran out).
-void journal_game_end(std::string_view how);
+// The game ended by its own dialogue: its player quit, or its money ran out (over).
+void journal_game_end(game_ending how);
 
 // The program is ending: a replay is checked to its end and its output shown; records still
 // in memory are handed over.

@@ -162,9 +162,11 @@ bool read_record(std::string_view line, journal_contents& journal) {
     }
     if (kind == "e") {
         journal_ending ending;
-        if (fields.size() < 2 || fields.size() > 3 || !read_field(fields[1], ending.how)) {
+        std::string how;
+        if (fields.size() < 2 || fields.size() > 3 || !read_field(fields[1], how) || !ending_named(how)) {
             return false;
         }
+        ending.how = *ending_named(how);
         std::uint32_t digest = 0;
         if (fields.size() == 3) {
             if (!read_digest(fields[2], digest)) return false;
@@ -302,9 +304,26 @@ std::string input_end_record(const output_digest& digest) {
     return "d " + digest_text(digest) + '\n';
 }
 
-std::string ending_record(std::string_view how, const output_digest* digest) {
+std::string_view ending_name(game_ending how) {
+    switch (how) {
+    case game_ending::quit: return "quit";
+    case game_ending::over: return "over";
+    case game_ending::input: return "input";
+    case game_ending::set_aside: return "set-aside";
+    }
+    return "quit";
+}
+
+std::optional<game_ending> ending_named(std::string_view name) {
+    for (const game_ending how : {game_ending::quit, game_ending::over, game_ending::input, game_ending::set_aside}) {
+        if (ending_name(how) == name) return how;
+    }
+    return std::nullopt;
+}
+
+std::string ending_record(game_ending how, const output_digest* digest) {
     std::string record = "e";
-    append_field(record, how);
+    append_field(record, ending_name(how));
     if (digest != nullptr) record += ' ' + digest_text(*digest);
     record += '\n';
     return record;

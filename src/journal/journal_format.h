@@ -86,8 +86,16 @@ struct month_numbers {
     bool operator==(const month_numbers&) const = default;
 };
 
+// How a game ended: its player quit; its money ran out (a game over); its player's input ended;
+// or its player set it aside for a new game, unfinished. Journals, the hall of fame and the
+// board of the day write each by its name.
+enum class game_ending { quit, over, input, set_aside };
+
+std::string_view ending_name(game_ending how);           // "quit", "over", "input", "set-aside"
+std::optional<game_ending> ending_named(std::string_view name);  // none for any other
+
 struct journal_ending {
-    std::string how;                      // quit, over, input, set-aside
+    game_ending how = game_ending::quit;
     std::optional<std::uint32_t> digest;  // of all the output, where the game wrote it
 };
 
@@ -118,7 +126,7 @@ std::string save_record(bool done, std::string_view reason);
 std::string load_record(bool done, std::string_view reason, const std::vector<std::string>& lines);
 std::string month_record(const month_numbers& numbers);
 std::string input_end_record(const output_digest& digest);
-std::string ending_record(std::string_view how, const output_digest* digest);
+std::string ending_record(game_ending how, const output_digest* digest);
 
 // The fields of a record, as every record writes them: append_field adds a space and the
 // bytes written as above; read_field reads them back (false when the field is not one);

@@ -26,7 +26,7 @@ month_numbers month(int number, int funds, int debt, int shares = 0, int price =
 }
 
 hall_entry game(std::int64_t score, const std::string& id, const std::string& daily = "",
-               const std::string& how = "quit") {
+               game_ending how = game_ending::quit) {
     return {score, 10, "2026-01-01", id, "ABC", daily, how, 11};
 }
 
@@ -55,14 +55,14 @@ std::size_t characters(std::string_view text) {
 TEST(GameSummary, TheScoreIsTheNetWorthOfTheLastReport) {
     journal_contents journal;
     journal.months = {month(1, 1000, 0), month(2, 3000, 500), month(3, 2000, 4000, 10, 56)};
-    journal.ending = journal_ending{"over", {}};
+    journal.ending = journal_ending{game_ending::over, {}};
     journal.daily_first_second = 1767225600;
     game_summary summary;
     ASSERT_TRUE(summarize(journal, summary));
     EXPECT_EQ(summary.months, 3u);  // two settlements between the reports, the third ended it
     EXPECT_EQ(summary.best_funds, 3000);
     EXPECT_EQ(summary.score, 2000 - 4000 + 10 * 56);
-    EXPECT_EQ(summary.ended, "over");
+    EXPECT_EQ(summary.ended, game_ending::over);
     EXPECT_EQ(summary.daily_date, "2026-01-01");
     EXPECT_EQ(net_worth(month(1, 2147483647, 0, 2147483647, 80)), 2147483647LL + 2147483647LL * 80);
     EXPECT_FALSE(summarize(journal_contents{}, summary));
@@ -75,14 +75,14 @@ TEST(GameSummary, ALoadedReportIsTheLastAndMonthsAreSettlements) {
     month_numbers loaded = month(1, 2000000000, 0);
     loaded.loaded = true;
     journal.months = {month(1, 1000, 0), month(2, 926, 0), loaded};
-    journal.ending = journal_ending{"quit", {}};
+    journal.ending = journal_ending{game_ending::quit, {}};
     game_summary summary;
     ASSERT_TRUE(summarize(journal, summary));
     EXPECT_EQ(summary.score, 2000000000);
     EXPECT_EQ(summary.months, 1u);
     EXPECT_EQ(month_openings(journal.months).size(), 2u);
     const hall_entry entry = hall_entry_of(summary, "2026-01-01", "id");
-    EXPECT_EQ(entry.how, "quit");
+    EXPECT_EQ(entry.how, game_ending::quit);
     EXPECT_EQ(entry.last_month, 1);
 }
 
@@ -119,9 +119,9 @@ TEST(HallOfFame, KeepsTheBestHundredOnceEachAndSaysWhereAGameStands) {
 TEST(HallOfFame, AGameOverRanksBelowEveryOtherGame) {
     hall_of_fame hall;
     EXPECT_EQ(add_to_hall(hall, game(10, "small")), 1u);
-    EXPECT_EQ(add_to_hall(hall, game(5000, "bankrupt", "", "over")), 2u);
-    EXPECT_EQ(add_to_hall(hall, game(20, "input", "", "input")), 1u);
-    EXPECT_EQ(add_to_hall(hall, game(4000, "poorer bankrupt", "", "over")), 4u);
+    EXPECT_EQ(add_to_hall(hall, game(5000, "bankrupt", "", game_ending::over)), 2u);
+    EXPECT_EQ(add_to_hall(hall, game(20, "input", "", game_ending::input)), 1u);
+    EXPECT_EQ(add_to_hall(hall, game(4000, "poorer bankrupt", "", game_ending::over)), 4u);
 }
 
 // A text that is no hall is refused whole; a damaged line costs that line alone, and a

@@ -36,6 +36,21 @@ TEST(JournalWithoutMonths, KeepsEverythingTheGameTookAndDropsTheMonths) {
     EXPECT_TRUE(journal_is_finished(small));
 }
 
+// Each ending a host writes reads back as itself; a record of any other is no journal's.
+TEST(JournalEnding, ReadsBackEachWayAGameEndsAndNoOther) {
+    for (const game_ending how : {game_ending::quit, game_ending::over, game_ending::input, game_ending::set_aside}) {
+        journal_contents read;
+        std::string problem;
+        const std::string journal = "marutebo-journal 1 1.4.0\ni 1%0A\n" + ending_record(how, nullptr);
+        ASSERT_TRUE(read_journal(journal, read, problem)) << ending_name(how) << ": " << problem;
+        EXPECT_EQ(read.ending->how, how);
+    }
+    EXPECT_EQ(ending_name(game_ending::set_aside), "set-aside");
+    journal_contents read;
+    std::string problem;
+    EXPECT_FALSE(read_journal("marutebo-journal 1 1.4.0\ni 1%0A\ne won\n", read, problem));
+}
+
 TEST(JournalWithoutMonths, KeepsACutOffLastRecordUnlessAMonth) {
     EXPECT_EQ(journal_without_months("marutebo-journal 1 1.4.0\nm 1 2"), "marutebo-journal 1 1.4.0\n");
     EXPECT_EQ(journal_without_months("marutebo-journal 1 1.4.0\ni 1"), "marutebo-journal 1 1.4.0\ni 1");

@@ -38,7 +38,7 @@ TEST(ReplayGame, TakesTheFiguresFromThePlayAgain) {
     EXPECT_EQ(game.journal.months, recorded.months);
     EXPECT_EQ(game.journal.months.size(), 3u);
     EXPECT_EQ(game.summary.months, 2u);
-    EXPECT_EQ(game.summary.ended, "quit");
+    EXPECT_EQ(game.summary.ended, game_ending::quit);
     EXPECT_EQ(game.summary.daily_date, "2027-01-01");
     EXPECT_EQ(game.summary.last.store_name, "ABC");
     EXPECT_EQ(game.summary.score, net_worth(recorded.months.back()));
@@ -56,7 +56,7 @@ TEST(ReplayGame, GivesAnUnfinishedGameAsFarAsItWent) {
     replayed_game game;
     std::string problem;
     ASSERT_TRUE(replay_game(journal, game, problem)) << problem;
-    EXPECT_EQ(game.summary.ended, "");
+    EXPECT_EQ(game.summary.ended, std::nullopt);
     EXPECT_EQ(game.summary.months, 2u);
 }
 

@@ -99,7 +99,7 @@ EMSCRIPTEN_KEEPALIVE const char* finish_game(const char* hall_text_kept, int hal
     game_summary summary;
     std::string problem;
     if (!read_journal(bytes_at(journal, journal_size), contents, problem) || !summarize(contents, summary) ||
-        summary.ended.empty() || summary.ended == "set-aside") {
+        !enters_hall(summary)) {
         return packet.data();
     }
     hall_of_fame hall = kept_hall(bytes_at(hall_text_kept, hall_size));
