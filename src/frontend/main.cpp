@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <ctime>
 #include <cstdlib>
@@ -21,54 +22,14 @@
 #include "frontend/relay.h"
 #include "frontend/replay.h"
 #include "frontend/submit.h"
+#include "options/host_options.h"
 #include "platform/posix/environment_locale.h"
 #include "platform/posix/standard_streams.h"
 
 namespace {
 
-constexpr const char* usage =
-    "使い方: marutebo [--language ja|en|both] [--resume [ファイル] | --games | --daily |\n"
-    "                  --replay [ファイル] | --history [ファイル] | --scores [--rebuild] |\n"
-    "                  --submit URL [ファイル] | -h | --help | --version]\n"
-    "  マルテボを端末の文字コードで遊びます (ゲームは CP932 で話し、ここで変換します)。\n"
-    "  遊んだゲームはすべて記録され (~/.local/state/marutebo/)、途中で終わったゲームは\n"
-    "  次に起動したとき続けられます。--resume はそれを尋ねずに続け (ファイルを付けると\n"
-    "  そのゲームを。--games が途中のゲームを最後に遊んだものから並べます)、--replay は\n"
-    "  記録したゲームをもう一度見せます (スペース 一時停止、+ - 速さ、Enter 最後まで、\n"
-    "  q やめる)。\n"
-    "  終わったゲームは殿堂に入ります (--scores で一覧、--rebuild で記録から作り直し)。\n"
-    "  --history はゲームの月ごとの数字を、\n"
-    "  --daily は今日のゲーム (その日はだれでも同じ株価や売れ行き) を始めます。\n"
-    "  --submit は終えた今日のゲーム (か、そのファイル) を URL の今日のボードに送ります。\n"
-    "  --language en はゲームの文章を英語で、both は日本語の各行のあとに英語で見せます\n"
-    "  (環境変数 MARUTEBO_LANGUAGE でも)。\n"
-    "  セーブファイルは、フォルダーを付けない名前なら、いまのフォルダーに書かれます。\n"
-    "  行の編集: ← → Home End、Backspace、Delete、Ctrl-U、Ctrl-W、Ctrl-K、↑ ↓ (履歴)。\n"
-    "  Ctrl-D (空の行で) で入力を終えるとゲームも終わり、Ctrl-C で中断します。\n"
-    "  個数や金額の問いに 0 と答えると、その行動を取り消します。\n"
-    "  パイプにも使えます: printf '1\\n丸亀屋\\n0\\n' | marutebo\n"
-    "  詳しくは man marutebo を見てください。\n"
-    "Usage: marutebo [--language ja|en|both] [--resume [FILE] | --games | --daily |\n"
-    "                 --replay [FILE] | --history [FILE] | --scores [--rebuild] |\n"
-    "                 --submit URL [FILE] | -h | --help | --version]\n"
-    "  Plays marutebo in the terminal's character set (the game speaks CP932; this converts).\n"
-    "  Every game is recorded (~/.local/state/marutebo/), and a game that was cut off can be\n"
-    "  continued the next time. --resume continues it without asking (or the game of FILE;\n"
-    "  --games lists the unfinished games, the one played last first); --replay shows a\n"
-    "  recorded game again (space pauses, + and - change the pace, Enter shows the rest, q stops).\n"
-    "  A finished game goes into the hall of fame (listed by --scores; --rebuild makes it again\n"
-    "  from the journals); --history shows a game's\n"
-    "  months, and --daily starts today's game (the same draws for everyone that day).\n"
-    "  --submit sends the finished game of the day (or FILE) to the board of the day at URL.\n"
-    "  --language en shows the game's every line in English, both each Japanese line and then\n"
-    "  its English (MARUTEBO_LANGUAGE sets the same).\n"
-    "  A save file named without a folder is written in the current folder.\n"
-    "  Line editing: Left, Right, Home, End, Backspace, Delete, Ctrl-U, Ctrl-W, Ctrl-K,\n"
-    "  Up and Down (history).\n"
-    "  Ctrl-D on an empty line ends the input, and the game with it; Ctrl-C stops the game.\n"
-    "  Answering 0 to a count or an amount cancels that action.\n"
-    "  Works through pipes too: printf '1\\nMaruteya\\n0\\n' | marutebo\n"
-    "  More in man marutebo.\n";
+// Where the front end keeps its journals, as the usage says it.
+constexpr std::string_view journals_shown = "~/.local/state/marutebo/";
 
 std::string folder_of(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
 
@@ -124,17 +85,6 @@ std::string terminal_set(std::string& said) {
     return environment.set;
 }
 
-// The first argument the front end cannot take.
-std::string_view unknown_argument(int argc, char** argv) {
-    const std::string_view first = argv[1];
-    const bool known = first == "-h" || first == "--help" || first == "--version" ||
-                       first == "--resume" || first == "--replay" || first == "--history" ||
-                       first == "--scores" || first == "--daily" || first == "--submit" || first == "--games";
-    const int takes = first == "--submit" ? 4
-                      : first == "--replay" || first == "--history" || first == "--scores" || first == "--resume" ? 3 : 2;
-    return known && argc > takes ? argv[takes] : first;
-}
-
 // A store's name (the game's CP932) as the terminal shows it.
 std::string shown_store_name(converters& c, const month_numbers& report) {
     text_session session;
@@ -184,7 +134,7 @@ unfinished_choice ask_about_unfinished(converters& c, const journal_contents& jo
 // clock begins there.
 std::string todays_first_second() {
     const std::time_t now = std::time(nullptr);
-    return std::to_string(static_cast<long long>(now) / 86400 * 86400);
+    return std::to_string(first_second_of_day(now));
 }
 
 // A game with its journal: a new one, or the unfinished one resumed. Without a folder to
@@ -315,39 +265,39 @@ const char* language_of_environment() {
     return code == "en" ? "en" : code == "ja" ? "ja" : nullptr;
 }
 
-// Takes --language VALUE out of the arguments (it may stand anywhere among them) and sets the
-// dialogue's language by it, or by MARUTEBO_LANGUAGE where it is not given, or by LANGUAGE
-// where neither is. The front end's own lines follow the same choice, and stand in both
-// languages while there is none. False, with the line said, for a value that is no language.
-bool take_language(converters& c, std::vector<char*>& arguments, dialogue_translation& translation) {
+// Sets the dialogue's language by --language (the option's value, which may stand anywhere),
+// or by MARUTEBO_LANGUAGE where it is not given, or by LANGUAGE where neither is. The front
+// end's own lines follow the same choice, and stand in both languages while there is none.
+// False, with the line said, for an option's value that is no language.
+bool take_language(converters& c, const std::string& option, dialogue_translation& translation) {
     const char* chosen = std::getenv("MARUTEBO_LANGUAGE");
     if (chosen == nullptr || chosen[0] == '\0') chosen = language_of_environment();
-    bool from_option = false;
-    for (auto at = arguments.begin() + 1; at != arguments.end();) {
-        if (std::string_view(*at) != "--language") {
-            ++at;
-            continue;
-        }
-        if (at + 1 == arguments.end()) {
-            write_text(c, "marutebo: --language: 言語がありません (ja, en, both: no language given)\n", stderr);
-            return false;
-        }
-        chosen = *(at + 1);
-        from_option = true;
-        at = arguments.erase(at, at + 2);
-    }
+    if (!option.empty()) chosen = option.c_str();
     if (chosen == nullptr || chosen[0] == '\0') return true;
     if (choose_dialogue_language(chosen, translation)) {
         c.words = translation.language;  // the front end's notices and hints in the language chosen
         return true;
     }
-    write_text(c, std::string("marutebo: ") + (from_option ? "--language" : "MARUTEBO_LANGUAGE") + ": " + chosen +
+    write_text(c, std::string("marutebo: ") + (!option.empty() ? "--language" : "MARUTEBO_LANGUAGE") + ": " + chosen +
                       ": この言語はありません (no such language: ja, en or both)\n",
                stderr);
-    return !from_option;  // the environment's is passed over; an option's is an error
+    return option.empty();  // the environment's is passed over; an option's is an error
 }
 
-int main(int argc_given, char** argv_given) {
+// The refusal of the command line: the argument named, and the usage.
+int refuse_arguments(converters& c, const options_refusal& refusal) {
+    if (refusal.language_missing) {
+        write_text(c, "marutebo: --language: 言語がありません (ja, en, both: no language given)\n", stderr);
+        return 2;
+    }
+    std::fprintf(stderr, "marutebo: ");
+    std::fwrite(refusal.unknown.data(), 1, refusal.unknown.size(), stderr);
+    write_text(c, ": この引数は使えません (unknown argument)\n", stderr);
+    write_text(c, host_usage(journals_shown), stderr);
+    return 2;
+}
+
+int main(int argc, char** argv) {
     open_closed_standard_streams();
     std::string said;
     const std::string set = terminal_set(said);
@@ -358,53 +308,51 @@ int main(int argc_given, char** argv_given) {
         return 1;
     }
     if (!said.empty()) write_text(c, said, stderr);
+    host_options options;
+    options_refusal refusal;
+    const bool read = read_host_options(std::vector<std::string_view>(argv + std::min(argc, 1), argv + argc),
+                                        options, refusal);
     dialogue_translation translation;
-    std::vector<char*> arguments(argv_given, argv_given + argc_given);
-    if (!take_language(c, arguments, translation)) {
+    if (!read && refusal.language_missing) {
+        const int status = refuse_arguments(c, refusal);
+        close_converters(c);
+        return status;
+    }
+    if (!take_language(c, read ? options.language : "", translation)) {
         close_converters(c);
         return 2;
     }
     c.dialogue = &translation;
-    const int argc = static_cast<int>(arguments.size());
-    char** argv = arguments.data();
+    const char* file = options.file.empty() ? nullptr : options.file.c_str();
     int status = 0;
-    const std::string_view option = argc > 1 ? argv[1] : "";
-    const bool plays = argc == 1 || (argc == 2 && option == "--daily") || (option == "--resume" && argc <= 3) ||
-                       (option == "--replay" && argc <= 3);
-    const bool rebuilds = argc == 3 && option == "--scores" && std::string_view(argv[2]) == "--rebuild";
-    const bool shows = (option == "--history" && argc <= 3) || (argc == 2 && option == "--scores") || rebuilds;
-    const bool submits = option == "--submit" && (argc == 3 || argc == 4);
     std::string game;
-    if (argc == 2 && (option == "-h" || option == "--help")) {
-        status = write_text(c, usage, stdout);
-    } else if (argc == 2 && option == "--version") {
+    const bool plays = options.action == host_action::play || options.action == host_action::daily ||
+                       options.action == host_action::resume || options.action == host_action::replay;
+    if (!read) {
+        status = refuse_arguments(c, refusal);
+    } else if (options.action == host_action::help) {
+        status = write_text(c, host_usage(journals_shown), stdout);
+    } else if (options.action == host_action::version) {
         status = std::puts("marutebo " MARUTEBO_VERSION " (terminal front end)") == EOF ? 1 : 0;
-    } else if (rebuilds) {
+    } else if (options.action == host_action::rebuild_scores) {
         status = rebuild_scores(c);
-    } else if (shows && option == "--scores") {
+    } else if (options.action == host_action::scores) {
         status = show_scores(c);
-    } else if (shows && option == "--history") {
-        status = show_history(c, argc == 3 ? argv[2] : nullptr);
-    } else if (argc == 2 && option == "--games") {
+    } else if (options.action == host_action::history) {
+        status = show_history(c, file);
+    } else if (options.action == host_action::games) {
         status = list_unfinished_games(c);
-    } else if (submits) {
-        status = submit_to_board(c, argv[2], argc == 4 ? argv[3] : nullptr);
-    } else if (!plays && !shows) {
-        const std::string_view unknown = unknown_argument(argc, argv);
-        std::fprintf(stderr, "marutebo: ");
-        std::fwrite(unknown.data(), 1, unknown.size(), stderr);
-        write_text(c, ": この引数は使えません (unknown argument)\n", stderr);
-        write_text(c, usage, stderr);
-        status = 2;
-    } else if (game = find_game(argv[0]); game.empty()) {
+    } else if (options.action == host_action::submit) {
+        status = submit_to_board(c, options.url.c_str(), file);
+    } else if (plays && (game = find_game(argv[0])).empty()) {
         write_text(c, "marutebo: ゲーム本体が見つかりません (the game program is not installed)\n",
                    stderr);
         status = 127;
-    } else if (option == "--replay") {
-        status = replay(game, c, argc == 3 ? argv[2] : nullptr);
+    } else if (options.action == host_action::replay) {
+        status = replay(game, c, file);
     } else {
-        status = play_with_journal(game, c, option == "--resume", option == "--daily",
-                                   option == "--resume" && argc == 3 ? argv[2] : nullptr);
+        status = play_with_journal(game, c, options.action == host_action::resume,
+                                   options.action == host_action::daily, file);
     }
     close_converters(c);
     return status;

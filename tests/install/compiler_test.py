@@ -61,7 +61,7 @@ def main():
                                      "-DCMAKE_CXX_STANDARD=23"], capture_output=True, text=True)
         built = subprocess.run(["cmake", "--build", newer, "-j", "2", "--target", "marutebo"],
                                capture_output=True, text=True)
-        flags = open(os.path.join(newer, "src/game/CMakeFiles/marutebo.dir/flags.make")).read()
+        flags = open(os.path.join(newer, "src/program/CMakeFiles/marutebo.dir/flags.make")).read()
         standard = any(f"-std=c++{name}" in flags for name in ("23", "2b"))
         check(configured.returncode == 0 and built.returncode == 0 and standard
               and "charset" not in flags

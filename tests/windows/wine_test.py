@@ -22,8 +22,10 @@ every call of a save failing, Ctrl-C taken at every step, the process killed at 
 The wine prefix lives in a scratch folder removed afterwards. The executable must need no DLL
 but Windows' own and declare long paths in its manifest, and the zip for players must hold it
 with the README (UTF-8 with a byte-order mark) and the licence in CR LF text. The saves part
-ends with the journals: a game cut off and continued with --resume is the game never cut off.
+ends with the journals (a game cut off and continued with --resume is the game never cut off)
+and the options the terminal front end takes, read by the same table.
 """
+import calendar
 import errno
 import fcntl
 import os
@@ -45,6 +47,7 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
 from checks import check, run_as_test, skipped  # noqa: E402
 from clock import MISSING, frozen_at, libfaketime  # noqa: E402
 
+ROOT = pathlib.Path(__file__).resolve().parents[2]
 READ_ONLY, HIDDEN, ARCHIVE = 0x1, 0x2, 0x20
 CTRL_C_EXIT = 0xC000013A % 256  # STATUS_CONTROL_C_EXIT, as wine's exit status shows it
 NEW_ABC = b"ABC\r\n1000\r\n15\r\n5\r\n50\r\n200\r\n0\r\n1\r\n1\r\n0\r\n"
@@ -354,6 +357,72 @@ def journals(game, scratch, cases):
           "a game whose input ended is finished")
 
 
+def options(game, scratch, cases):
+    """From a console the program takes the options the terminal front end takes: --help and
+    --version say so; an unknown argument is refused with the usage; --daily plays today's
+    game; --resume NAME continues that game; --replay FILE shows the game with each answer
+    after its question; what the Windows program does not do yet is refused in one line."""
+    folder = os.path.join(scratch, "option-games")
+    os.mkdir(folder)
+    (kept,) = pathlib.Path(game.env["WINEPREFIX"], "drive_c", "users").glob("*/AppData/Local")
+    kept = kept / "marutebo" / "journals"
+    status, told, err = game.play(b"", folder, ["--help"])
+    check(status == 0 and "使い方: marutebo".encode("cp932") in told and b"Usage: marutebo" in told
+          and b"%LOCALAPPDATA%\\marutebo\\journals\\" in told and err == b"",
+          f"--help: the usage in CP932, naming where journals are kept ({status}, {err!r})")
+    version = subprocess.run(["sh", os.path.join(ROOT, "scripts", "version")], capture_output=True,
+                             text=True).stdout.strip()
+    status, said, err = game.play(b"", folder, ["--version"])
+    check(status == 0 and said == f"marutebo {version} (Windows)\n".encode(), f"--version: {said!r}")
+    for wrong, named in ((["-x"], "-x"), (["--help", "extra"], "extra")):
+        status, out, err = game.play(b"", folder, wrong)
+        check(status == 2 and out == b"" and err.startswith(f"marutebo: {named}: ".encode()) and b"Usage:" in err,
+              f"{wrong}: {named} refused with the usage, status 2 ({err[:60]!r})")
+    for later in (["--language", "en"], ["--history"], ["--scores"], ["--games"]):
+        status, out, err = game.play(b"", folder, later)
+        check(status == 2 and out == b"" and err.count(b"\n") == 1 and b"not in the Windows program yet" in err,
+              f"{later}: refused in one line, status 2 ({err!r})")
+    # Today's game: its journal says the day's first second (the clock is frozen at midnight).
+    before = set(kept.glob("*.journal"))
+    status, _, _ = game.play(b"1\nABC\n0\n", folder, ["--daily"])
+    (daily,) = set(kept.glob("*.journal")) - before
+    day = int(calendar.timegm(time.strptime(FROZEN_CLOCK, "%Y-%m-%d %H:%M:%S"))) // 86400 * 86400
+    second_record = daily.read_bytes().split(b"\n")[1]
+    check(status == 0 and second_record == f"y {day}".encode(),
+          f"--daily plays the game of the day ({second_record!r})")
+    # A game cut off at its menu, continued by its name.
+    case = pathlib.Path(cases) / "first_months"
+    typed = case.joinpath("input.txt").read_text(encoding="utf-8").encode("cp932")
+    before = set(kept.glob("*.journal"))
+    status, played, _ = game.play(typed, folder)
+    (whole,) = set(kept.glob("*.journal")) - before
+    record = whole.read_bytes()
+    named = kept / "29991231T235959Z-2.journal"
+    named.write_bytes(re.sub(rb"i 0%0A\ne quit [0-9a-f]{8}\n$", b"", record))
+    status, resumed, err = game.play(b"0\n", folder, ["--resume", named.name])
+    check(status == 0 and resumed == played and named.read_bytes() == record,
+          f"--resume NAME continues that game as never cut off {err!r}")
+    status, _, err = game.play(b"", folder, ["--resume", "nosuch.journal"])
+    check(status == 1 and err == b"marutebo: not an unfinished game to continue\r\n",
+          f"--resume of no unfinished game: status 1, one line ({err!r})")
+    # The replay: the game's lines as they were, each typed line after the question it answered.
+    status, shown, err = game.play(b"", folder, ["--replay", str(whole)])
+    answers = typed.split(b"\n")[:-1] if typed.endswith(b"\n") else typed.split(b"\n")
+    lines, rest = shown.split(b"\n"), played.split(b"\n")
+    taken, expected = 0, []
+    for line in lines:  # each line is the game's next, or else the player's next answer
+        if rest and line == rest[0]:
+            rest.pop(0)
+        elif taken < len(answers) and line == answers[taken]:
+            taken += 1
+        else:
+            expected.append(line)
+    check(status == 0 and not rest and taken == len(answers) and not expected
+          and "ゲームを始めますか?(y→1/n→2)\n".encode("cp932") + answers[0] + b"\n" in shown,
+          f"--replay FILE shows the game with its {len(answers)} answers ({status}, {err!r}, {expected[:3]!r}, "
+          f"{len(rest)} lines of the game and {len(answers) - taken} answers not shown)")
+
+
 def package(exe, zip_path):
     dump = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", exe], capture_output=True,
                           text=True).stdout
@@ -428,6 +497,7 @@ def main():
                 saves(game, scratch)
                 attributes_kept(game, os.path.join(scratch, "saves"))
                 journals(game, scratch, cases)
+                options(game, scratch, cases)
             else:
                 console_cases(game, scratch)
         finally:

@@ -1,7 +1,8 @@
 // On Windows the program is the game itself, double-clicked: it keeps each game's journal in
-// %LOCALAPPDATA%\marutebo\journals\ without a word (its console shows exactly the game), and
-// `marutebo.exe --resume`, which a shortcut can run, continues the newest game that did not
-// finish. A journal is held open, others let only read it, while its game runs: a second
+// %LOCALAPPDATA%\marutebo\journals\ without a word (its console shows exactly the game). From a
+// console it reads the options the terminal front end takes (options/host_options.h):
+// `marutebo.exe --resume [FILE]`, which a shortcut can run, continues the newest game that did
+// not finish, or the one named; `--daily` plays today's game. A journal is held open, others let only read it, while its game runs: a second
 // window never takes a game that is live in another. Each record is on the disk before the
 // game goes on, and a Ctrl-C or a closed window never cuts one in half (console_control.h).
 #include "platform/journal_host.h"
@@ -11,11 +12,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "journal/journal_format.h"
+#include "options/host_options.h"
 #include "platform/windows/console_control.h"
+#include "platform/windows/journal_files.h"
 
 namespace {
 
@@ -72,10 +77,27 @@ HANDLE open_held(const std::wstring& path, std::string& text) {
     return file;
 }
 
-// The newest unfinished game no other game holds, its record cut off after its last whole
-// line (a power cut may have left half of one), ready to be written on.
-HANDLE newest_unfinished(const std::wstring& folder, std::string& text) {
-    for (const std::wstring& name : journal_names(folder)) {
+// The journal's name within the folder that a --resume FILE names: its last part, a journal's
+// name (FILE is CP932, as a save's name is). Empty when it names none.
+std::wstring journal_named(const std::string& file) {
+    const std::string name = file.substr(file.find_last_of("\\/:") + 1);
+    if (name.size() <= 8 || name.substr(name.size() - 8) != ".journal") return {};
+    const int size = MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, name.data(), static_cast<int>(name.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(std::max(size, 0)), L'\0');
+    if (size <= 0 || MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, name.data(), static_cast<int>(name.size()),
+                                         wide.data(), size) != size) {
+        return {};
+    }
+    return wide;
+}
+
+// The newest unfinished game no other game holds, or the one file names, its record cut off
+// after its last whole line (a power cut may have left half of one), ready to be written on.
+HANDLE unfinished_journal(const std::wstring& folder, const std::string& file, std::string& text) {
+    std::vector<std::wstring> names = journal_names(folder);
+    if (!file.empty()) names = {journal_named(file)};
+    for (const std::wstring& name : names) {
+        if (name.empty()) continue;
         const HANDLE file = open_held(folder + L"\\" + name, text);
         if (file == INVALID_HANDLE_VALUE) continue;
         const std::size_t whole = text.find_last_of('\n');
@@ -126,13 +148,21 @@ HANDLE new_journal(const std::wstring& folder) {
 
 journal_setup journal_from_host(int argc, char** argv) {
     journal_setup setup;
-    const bool resume = argc == 2 && std::string(argv[1]) == "--resume";
-    if (argc != 1 && !resume) return setup;  // the game reads no other arguments
+    host_options options;
+    options_refusal refusal;
+    const bool read = read_host_options(std::vector<std::string_view>(argv + std::min(argc, 1), argv + argc),
+                                        options, refusal);
+    const bool resume = options.action == host_action::resume;
+    if (!read || (options.action != host_action::play && options.action != host_action::daily && !resume)) {
+        return setup;  // what the program answers itself (game/host_answers.h)
+    }
     const std::wstring folder = journal_folder();
     if (resume) {
-        if (!folder.empty()) journal_file = newest_unfinished(folder, setup.recorded);
+        if (!folder.empty()) journal_file = unfinished_journal(folder, options.file, setup.recorded);
         if (journal_file == INVALID_HANDLE_VALUE) {
-            std::fputs("marutebo: there is no unfinished game to continue\n", stderr);
+            std::fputs(options.file.empty() ? "marutebo: there is no unfinished game to continue\n"
+                                            : "marutebo: not an unfinished game to continue\n",
+                       stderr);
             std::exit(1);
         }
         setup.request = journal_request::resume;
@@ -143,6 +173,9 @@ journal_setup journal_from_host(int argc, char** argv) {
         journal_file = new_journal(folder);
         if (journal_file == INVALID_HANDLE_VALUE) return setup;
         setup.request = journal_request::record;
+        if (options.action == host_action::daily) {
+            setup.daily_first_second = first_second_of_day(static_cast<std::int64_t>(std::time(nullptr)));
+        }
     }
     // The console's end of input is the player's (Ctrl-Z): it finishes the game.
     setup.input_end_finishes = true;
@@ -175,3 +208,44 @@ void show_replayed_reports(std::string_view) {}
 
 // The Windows game plays no watched journal on.
 void offer_play_on_journal(std::string_view) {}
+
+bool read_journal_to_watch(const std::string& file, std::string& text, std::string& problem) {
+    std::wstring path;
+    if (file.empty()) {
+        const std::wstring folder = journal_folder();
+        const std::vector<std::wstring> names = folder.empty() ? std::vector<std::wstring>{} : journal_names(folder);
+        if (names.empty()) {
+            problem = "there is no recorded game";
+            return false;
+        }
+        path = folder + L"\\" + names.front();
+    } else {
+        const int size = MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, file.data(), static_cast<int>(file.size()), nullptr, 0);
+        path.assign(static_cast<std::size_t>(std::max(size, 0)), L'\0');
+        if (size <= 0 || MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, file.data(), static_cast<int>(file.size()),
+                                             path.data(), size) != size) {
+            problem = "not a name in CP932";
+            return false;
+        }
+    }
+    const HANDLE opened = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    LARGE_INTEGER size {};
+    if (opened == INVALID_HANDLE_VALUE || !GetFileSizeEx(opened, &size) || GetFileType(opened) != FILE_TYPE_DISK) {
+        problem = opened == INVALID_HANDLE_VALUE ? "cannot be opened" : "not a plain file";
+        if (opened != INVALID_HANDLE_VALUE) CloseHandle(opened);
+        return false;
+    }
+    if (static_cast<unsigned long long>(size.QuadPart) > longest_journal_bytes) {
+        CloseHandle(opened);
+        problem = "larger than " + std::to_string(longest_journal_bytes) + " bytes";
+        return false;
+    }
+    text.assign(static_cast<std::size_t>(size.QuadPart), '\0');
+    DWORD got = 0;
+    const bool whole = text.empty() || (ReadFile(opened, text.data(), static_cast<DWORD>(text.size()), &got, nullptr) &&
+                                        got == text.size());
+    CloseHandle(opened);
+    if (!whole) problem = "cannot be read";
+    return whole;
+}

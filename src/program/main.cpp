@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "game/entry.h"
+#include "program/host_answers.h"
 #include "journal/game_journal.h"
 #include "platform/console_setup.h"
 #include "platform/journal_host.h"
@@ -72,6 +73,7 @@ bool start_journal(const journal_setup& setup) {
 int main(int argc, char** argv) {
     set_up_console();
     std::setvbuf(stdout, nullptr, _IONBF, 0);
+    if (const std::optional<int> answered = answer_host_options(argc, argv)) return *answered;
     const journal_setup setup = journal_from_host(argc, argv);
     if (!start_journal(setup)) return 2;
     stdin_bytes standard_input;
