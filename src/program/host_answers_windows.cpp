@@ -15,6 +15,11 @@ namespace {
 
 constexpr std::string_view journals_shown = "%LOCALAPPDATA%\\marutebo\\journals\\";
 
+// What the usage names that this program does not do yet, said after it.
+constexpr std::string_view not_yet_here =
+    "Windows 版では --language、--history、--scores、--games、--submit はまだ使えません。\n"
+    "Not in the Windows program yet: --language, --history, --scores, --games, --submit.\n";
+
 // Text of the program's own (UTF-8) on standard output or standard error, in the console's
 // CP932 as the game's lines are.
 bool say(std::string_view utf8, std::FILE* stream) {
@@ -59,7 +64,7 @@ std::optional<int> answer_host_options(int argc, char** argv) {
     case host_action::play:
     case host_action::daily:
     case host_action::resume: return std::nullopt;
-    case host_action::help: return say(host_usage(journals_shown), stdout) ? 0 : 1;
+    case host_action::help: return say(host_usage(journals_shown) + std::string(not_yet_here), stdout) ? 0 : 1;
     case host_action::version: return say("marutebo " MARUTEBO_VERSION " (Windows)\n", stdout) ? 0 : 1;
     case host_action::replay: return replay(options.file);
     case host_action::games:

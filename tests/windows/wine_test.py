@@ -368,8 +368,9 @@ def options(game, scratch, cases):
     kept = kept / "marutebo" / "journals"
     status, told, err = game.play(b"", folder, ["--help"])
     check(status == 0 and "使い方: marutebo".encode("cp932") in told and b"Usage: marutebo" in told
-          and b"%LOCALAPPDATA%\\marutebo\\journals\\" in told and err == b"",
-          f"--help: the usage in CP932, naming where journals are kept ({status}, {err!r})")
+          and b"%LOCALAPPDATA%\\marutebo\\journals\\" in told and b"Not in the Windows program yet: --language"
+          in told and err == b"",
+          f"--help: the usage in CP932, naming where journals are kept and what is not here yet ({status}, {err!r})")
     version = subprocess.run(["sh", os.path.join(ROOT, "scripts", "version")], capture_output=True,
                              text=True).stdout.strip()
     status, said, err = game.play(b"", folder, ["--version"])
