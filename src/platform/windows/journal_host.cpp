@@ -77,17 +77,22 @@ HANDLE open_held(const std::wstring& path, std::string& text) {
     return file;
 }
 
+// A name given in CP932 (as a save's is), for the system's wide calls; false for bytes that
+// are no CP932, which are refused rather than replaced.
+bool wide_name(const std::string& cp932, std::wstring& wide) {
+    const int size = MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, cp932.data(), static_cast<int>(cp932.size()),
+                                         nullptr, 0);
+    wide.assign(static_cast<std::size_t>(std::max(size, 0)), L'\0');
+    return size > 0 && MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, cp932.data(), static_cast<int>(cp932.size()),
+                                           wide.data(), size) == size;
+}
+
 // The journal's name within the folder that a --resume FILE names: its last part, a journal's
-// name (FILE is CP932, as a save's name is). Empty when it names none.
+// name. Empty when it names none.
 std::wstring journal_named(const std::string& file) {
     const std::string name = file.substr(file.find_last_of("\\/:") + 1);
-    if (name.size() <= 8 || name.substr(name.size() - 8) != ".journal") return {};
-    const int size = MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, name.data(), static_cast<int>(name.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(std::max(size, 0)), L'\0');
-    if (size <= 0 || MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, name.data(), static_cast<int>(name.size()),
-                                         wide.data(), size) != size) {
-        return {};
-    }
+    std::wstring wide;
+    if (name.size() <= 8 || name.substr(name.size() - 8) != ".journal" || !wide_name(name, wide)) return {};
     return wide;
 }
 
@@ -219,14 +224,9 @@ bool read_journal_to_watch(const std::string& file, std::string& text, std::stri
             return false;
         }
         path = folder + L"\\" + names.front();
-    } else {
-        const int size = MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, file.data(), static_cast<int>(file.size()), nullptr, 0);
-        path.assign(static_cast<std::size_t>(std::max(size, 0)), L'\0');
-        if (size <= 0 || MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, file.data(), static_cast<int>(file.size()),
-                                             path.data(), size) != size) {
-            problem = "not a name in CP932";
-            return false;
-        }
+    } else if (!wide_name(file, path)) {
+        problem = "not a name in CP932";
+        return false;
     }
     const HANDLE opened = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
