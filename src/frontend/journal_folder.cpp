@@ -130,18 +130,28 @@ journal_folder open_journal_folder() {
     return folder;
 }
 
-open_journal create_journal(const journal_folder& folder) {
+open_journal create_journal(const journal_folder& folder, std::time_t began_at) {
     open_journal journal;
     if (folder.fd < 0) return journal;
-    const std::time_t now = std::time(nullptr);
     std::tm utc {};
-    gmtime_r(&now, &utc);
+    gmtime_r(&began_at, &utc);
     char began[32];
     std::strftime(began, sizeof began, "%Y%m%dT%H%M%SZ", &utc);
-    journal.name = std::string(began) + "-" + std::to_string(getpid()) + journal_suffix;
-    journal.fd = openat(folder.fd, journal.name.c_str(),
-                        O_RDWR | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (journal.fd >= 0) flock(journal.fd, LOCK_EX | LOCK_NB);
+    const std::string named = std::string(began) + "-" + std::to_string(getpid());
+    // A name taken already (the process's number used again within the second) gets a
+    // number after it, as many times as there are names taken.
+    for (int taken = 1; journal.fd < 0 && taken <= 100; ++taken) {
+        journal.name = named + (taken > 1 ? "-" + std::to_string(taken) : "") + journal_suffix;
+        journal.fd = openat(folder.fd, journal.name.c_str(),
+                            O_RDWR | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (journal.fd < 0 && errno != EEXIST) break;
+    }
+    if (journal.fd < 0) {
+        journal.problem = std::strerror(errno);
+        journal.name.clear();
+        return journal;
+    }
+    flock(journal.fd, LOCK_EX | LOCK_NB);
     return journal;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <optional>
 #include <string>
@@ -29,10 +30,12 @@ struct open_journal {
     int fd = -1;                 // read and appended to; locked
     std::string name;            // within the folder
     journal_contents contents{}; // as read when it was opened to resume
+    std::string problem;         // why a new one could not be made
 };
 
-// A new journal for a game about to begin; fd -1 when it cannot be made.
-open_journal create_journal(const journal_folder& folder);
+// A new journal for a game about to begin at began_at, named by that second and the process
+// (and a number after, where that name is taken); fd -1, with why, when it cannot be made.
+open_journal create_journal(const journal_folder& folder, std::time_t began_at = std::time(nullptr));
 
 // The journal of the folder named, opened and locked to go on with its game; fd -1 when its
 // game is finished, another front end is playing it, or it cannot be read.

@@ -168,8 +168,9 @@ int play_with_journal(const std::string& game, converters& c, bool resume_withou
     }
     open_journal journal = resume ? unfinished : create_journal(folder);
     if (!resume && unfinished.fd >= 0) close(unfinished.fd);
-    if (folder.fd < 0) {  // said before the game starts, on a terminal or through a pipe
-        write_text(c, "marutebo: " + folder.path + ": " + folder.problem + " " +
+    if (folder.fd < 0 || journal.fd < 0) {  // said before the game starts, on a terminal or through a pipe
+        const std::string where = folder.fd < 0 ? folder.path : folder.path + "/";
+        write_text(c, "marutebo: " + where + ": " + (folder.fd < 0 ? folder.problem : journal.problem) + " " +
                           said(c.words, "このゲームは記録されません", "this game is not recorded") + "\n", stderr);
     }
     // The game's descriptor 3 is made from this one: it must be another.
