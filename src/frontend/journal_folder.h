@@ -13,9 +13,6 @@
 
 #include "journal/journal_format.h"
 
-// The most finished games' journals kept; the oldest go first.
-inline constexpr std::size_t finished_journals_kept = 100;
-
 struct journal_folder {
     int fd = -1;         // the folder, held open; -1 when there is none to keep journals in
     std::string path;    // as the player's system spells it, for messages

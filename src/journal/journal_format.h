@@ -171,6 +171,10 @@ typed_line typed_line_at(std::string_view input, std::size_t at);
 // so that a folder of journals is sorted without reading each one whole.
 bool journal_is_finished(std::string_view text);
 
+// The most finished games' journals a host keeps; the oldest go first, an unfinished game's
+// never.
+inline constexpr std::size_t finished_journals_kept = 100;
+
 // The first second (UTC) of the day a time falls in: a game of the day's clock begins there,
 // the same for every player that day.
 constexpr std::int64_t first_second_of_day(std::int64_t seconds) { return seconds / 86400 * 86400; }

@@ -355,6 +355,20 @@ def journals(game, scratch, cases):
     (newest,) = set(kept.glob("*.journal")) - before
     check(re.search(rb"\ne input [0-9a-f]{8}\n$", newest.read_bytes()) is not None,
           "a game whose input ended is finished")
+    # A hundred finished games newer than one past the bound (17 MiB): that oldest one is
+    # removed when the next game begins, as any finished journal beyond the hundred is.
+    oversized = kept / "19990101T000000Z-1.journal"
+    oversized.write_bytes(record[:-len(record.rsplit(b"\n", 2)[-2]) - 1] + b"i " + b"a" * (17 << 20) + b"\n" +
+                          record.rsplit(b"\n", 2)[-2] + b"\n")
+    for number in range(100):
+        (kept / f"21000101T000000Z-{number}.journal").write_bytes(record)
+    game.play(b"2\n", folder)
+    left = len(list(kept.glob("*.journal")))
+    check(not oversized.exists() and left == 101,
+          f"a finished journal past the bound is removed beyond the newest hundred ({left} left: "
+          f"the hundred and the new game's)")
+    for number in range(100):
+        (kept / f"21000101T000000Z-{number}.journal").unlink(missing_ok=True)
 
 
 def options(game, scratch, cases):

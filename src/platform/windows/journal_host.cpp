@@ -24,8 +24,6 @@
 
 namespace {
 
-constexpr std::size_t finished_journals_kept = 100;
-
 HANDLE journal_file = INVALID_HANDLE_VALUE;
 std::size_t journal_bytes = 0;  // in the journal so far, a resumed game's record included
 
@@ -103,30 +101,46 @@ HANDLE unfinished_journal(const std::wstring& folder, const std::string& file, s
     if (!file.empty()) names = {journal_named(file)};
     for (const std::wstring& name : names) {
         if (name.empty()) continue;
-        const HANDLE file = open_held(folder + L"\\" + name, text);
-        if (file == INVALID_HANDLE_VALUE) continue;
+        const HANDLE held = open_held(folder + L"\\" + name, text);
+        if (held == INVALID_HANDLE_VALUE) continue;
         const std::size_t whole = text.find_last_of('\n');
         text.resize(whole == std::string::npos ? 0 : whole + 1);
         LARGE_INTEGER end {};
         end.QuadPart = static_cast<LONGLONG>(text.size());
-        if (!text.empty() && !journal_is_finished(text) && SetFilePointerEx(file, end, nullptr, FILE_BEGIN) &&
-            SetEndOfFile(file)) {
-            return file;
+        if (!text.empty() && !journal_is_finished(text) && SetFilePointerEx(held, end, nullptr, FILE_BEGIN) &&
+            SetEndOfFile(held)) {
+            return held;
         }
-        CloseHandle(file);
+        CloseHandle(held);
     }
     return INVALID_HANDLE_VALUE;
 }
 
-// The finished journals beyond the newest hundred are removed; an unfinished one never is.
+// Whether the journal's game is finished, by its last line alone: a journal of any size is
+// looked at, and none is read whole. False for one that cannot be read.
+bool finished_on_disk(const std::wstring& path) {
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER size {}, from {};
+    std::string last;
+    DWORD got = 0;
+    if (GetFileSizeEx(file, &size)) {
+        from.QuadPart = std::max<LONGLONG>(size.QuadPart - 512, 0);
+        last.assign(static_cast<std::size_t>(size.QuadPart - from.QuadPart), '\0');
+    }
+    const bool read = !last.empty() && SetFilePointerEx(file, from, nullptr, FILE_BEGIN) &&
+                      ReadFile(file, last.data(), static_cast<DWORD>(last.size()), &got, nullptr) && got == last.size();
+    CloseHandle(file);
+    return read && journal_is_finished(last);
+}
+
+// The finished journals beyond the newest hundred are removed, whatever their size; an
+// unfinished one never is.
 void remove_old_journals(const std::wstring& folder) {
     std::size_t finished = 0;
     for (const std::wstring& name : journal_names(folder)) {
-        std::string text;
-        const HANDLE file = open_held(folder + L"\\" + name, text);
-        if (file == INVALID_HANDLE_VALUE) continue;
-        CloseHandle(file);
-        if (journal_is_finished(text) && ++finished > finished_journals_kept) {
+        if (finished_on_disk(folder + L"\\" + name) && ++finished > finished_journals_kept) {
             DeleteFileW((folder + L"\\" + name).c_str());
         }
     }
